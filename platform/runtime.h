@@ -1,0 +1,95 @@
+// The program-ending machinery of the run-time library.
+//
+// Exit procedures form a chain: a part that wants to run code at the end
+// saves ExitProc, puts its own procedure there, and its procedure puts the
+// saved one back before it returns. Halt(code) sets ExitCode and runs the
+// chain, newest first. A Halt raised inside an exit procedure ends that
+// procedure, changes ExitCode and the remaining procedures still run.
+// RunError(n) is a Halt that also sets ErrorAddr (a segment:offset code
+// address); when ErrorAddr is still set after the chain, the run-time error
+// message is printed.
+//
+// Halt never returns: it unwinds to RunProgram with a C++ exception that no
+// code of the system catches.
+#pragma once
+#include <cstdint>
+
+namespace pc {
+
+using ExitProcType = void (*)();
+
+struct CodeAddress {
+    uint16_t segment = 0, offset = 0;
+};
+
+extern ExitProcType ExitProc;
+extern int ExitCode;
+extern bool ErrorAddrSet; // ErrorAddr <> nil
+extern CodeAddress ErrorAddr;
+
+[[noreturn]] void Halt(int code);
+[[noreturn]] void Halt();
+[[noreturn]] void RunError(int code);
+
+// The run-time error numbers of the I/O check.
+enum IoError : int {
+    ioFileNotFound = 2,
+    ioPathNotFound = 3,
+    ioTooManyFiles = 4,
+    ioAccessDenied = 5,
+    ioInvalidHandle = 6,
+    ioInvalidDrive = 15,
+    ioNoMoreFiles = 18,
+    ioReadPastEnd = 100,
+    ioDiskFull = 101, // disk write error
+    ioNotAssigned = 102,
+    ioNotOpen = 103,
+    ioNotOpenForInput = 104,
+    ioNotOpenForOutput = 105,
+    ioInvalidNumeric = 106,
+    ioDiskReadError = 154,
+    ioHardwareFailure = 162,
+};
+
+// Maps an errno value to the DOS run-time error number.
+int DosErrorFromErrno(int err);
+
+// The I/O check. Every file operation of the run-time library records its
+// result in InOutRes. With checking on ({$I+}, the default) a failure is a
+// run-time error at once; with checking off the program reads the result
+// with IOResult, and until it does, further file operations do nothing.
+extern int InOutRes;
+extern bool IoChecking;
+int IOResult();
+// Records a failure of a file operation (0 = success).
+void SetIoResult(int code);
+
+// Turns the I/O check off for the lifetime of the object ({$I-} ... {$I+}).
+class IoCheckOff {
+public:
+    IoCheckOff() : saved_(IoChecking) { IoChecking = false; }
+    ~IoCheckOff() { IoChecking = saved_; }
+    IoCheckOff(const IoCheckOff&) = delete;
+    IoCheckOff& operator=(const IoCheckOff&) = delete;
+
+private:
+    bool saved_;
+};
+
+// Ctrl-Break: SIGINT and Ctrl-C typed at the local keyboard raise it;
+// CheckBreak (called at every key read and idle wait) ends the program with
+// exit code 255 as an ordinary end.
+void RaiseBreak();
+bool BreakPending();
+void CheckBreak();
+
+// Start-up of a program: records argv, installs the signal handling (SIGINT
+// is Ctrl-Break, SIGPIPE is ignored, SIGTERM and SIGHUP halt with 255),
+// runs main, then the exit chain. Returns the exit code for main() to return.
+int RunProgram(int argc, char** argv, void (*main)());
+
+// For tests: runs body as a whole program would (exit chain included) and
+// returns its exit code, without touching signals or argv.
+int RunAsProgram(void (*body)());
+
+} // namespace pc
