@@ -1,0 +1,50 @@
+// The terminal side of the kit's global state: output mode and colour, the
+// caller's link, the call supervision counters and the local status line.
+// One record for the whole run; the kit's start-up puts the start values in
+// with TerminalStateDefaults(), the drop-file reader fills GraphicsMode,
+// LocalMode, ComPort and TimeLeft.
+#pragma once
+#include <cstdint>
+
+#include "platform/pstring.h"
+
+namespace kit {
+
+struct TerminalStateRecord {
+    // Output.
+    uint8_t GraphicsMode = 0;   // 0 plain caller, 1 ANSI caller
+    bool LocalMode = true;      // no remote caller: every link operation is skipped
+    bool LocalDisplay = true;   // output is mirrored on the local screen
+    bool StatusLineOn = false;  // local rows 24 and 25 belong to the status line
+    uint8_t CurBackground = 0;  // current colour: background 0-7
+    uint8_t CurForeground = 15; // foreground 0-15
+    uint8_t CurBlink = 0;       // 1: blinking
+
+    // The caller's link.
+    uint8_t ComPort = 0;             // driver port number, 0 = COM1
+    bool FossilPresent = false;      // the driver answered its signature
+    bool OutBuffered = false;        // OUTBUFF=ON: characters queue in the driver
+    uint8_t ActivateFunction = 0x1C; // activation function that answered (1Ch or 04h)
+
+    // Supervision.
+    int16_t TimeLeft = 5;        // minutes the caller has left
+    uint8_t InactivityLimit = 5; // minutes a key wait may last
+    uint8_t InactivityLeft = 5;  // minutes left on the current key wait
+    bool KeyWaiting = false;     // true only while a key wait runs its tick
+    uint16_t LastSlot = 0;       // last five-second slot seen by the tick
+    uint16_t LastMinute = 0;     // last minute stamp (hour * 60 + minute)
+
+    // Local status line: page templates 1..10 (index 0 unused).
+    uint8_t CurrentPage = 1;
+    pc::PString<78> StatusTop[11];
+    pc::PString<78> StatusBottom[11];
+};
+
+inline TerminalStateRecord TerminalState;
+
+// Start values of every field; part of the kit's start-up.
+inline void TerminalStateDefaults() {
+    TerminalState = TerminalStateRecord{};
+}
+
+} // namespace kit
