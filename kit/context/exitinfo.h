@@ -16,59 +16,61 @@
 
 namespace kit {
 
-struct [[gnu::packed]] ExitInfoRecord {
-    uint16_t Baud;               // connection speed in bits per second
-    int32_t SystemCalls;         // calls the BBS has taken
-    uint8_t Filler6[235];        // rest of the system and time-log data
-    pc::PString<35> Name;        // caller's name
-    pc::PString<25> Location;    // caller's city or location
-    uint8_t Filler303[51];       // organisation
+#pragma pack(push, 1)
+struct ExitInfoRecord {
+    uint16_t Baud;            // connection speed in bits per second
+    int32_t SystemCalls;      // calls the BBS has taken
+    uint8_t Filler6[235];     // rest of the system and time-log data
+    pc::PString<35> Name;     // caller's name
+    pc::PString<25> Location; // caller's city or location
+    uint8_t Filler303[51];    // organisation
     pc::PString<50> Address1;
     pc::PString<50> Address2;
     pc::PString<50> Address3;
-    pc::PString<35> Handle;      // caller's alias
-    pc::PString<80> Comment;     // sysop's comment on the caller
-    uint32_t PasswordCRC;        // CRC-32 of the caller's password
-    pc::PString<15> DataPhone;   // data or business telephone
-    pc::PString<15> VoicePhone;  // home or voice telephone
-    pc::PString<5> LastTime;     // time of the previous call
-    pc::PString<8> LastDate;     // date of the previous call
-    uint8_t Attribute;           // first attribute byte
-    uint8_t Attribute2;          // second attribute byte; bit 0: hot keys
-    uint8_t Flags[4];            // flag sets A to D; bit 0 is flag 1
+    pc::PString<35> Handle;     // caller's alias
+    pc::PString<80> Comment;    // sysop's comment on the caller
+    uint32_t PasswordCRC;       // CRC-32 of the caller's password
+    pc::PString<15> DataPhone;  // data or business telephone
+    pc::PString<15> VoicePhone; // home or voice telephone
+    pc::PString<5> LastTime;    // time of the previous call
+    pc::PString<8> LastDate;    // date of the previous call
+    uint8_t Attribute;          // first attribute byte
+    uint8_t Attribute2;         // second attribute byte; bit 0: hot keys
+    uint8_t Flags[4];           // flag sets A to D; bit 0 is flag 1
     int32_t Credit;
-    int32_t Pending;             // credit pending
+    int32_t Pending; // credit pending
     uint16_t MsgsPosted;
-    uint16_t Security;           // caller's security level
-    int32_t LastRead;            // last message read
-    int32_t NoCalls;             // calls this caller has made
+    uint16_t Security; // caller's security level
+    int32_t LastRead;  // last message read
+    int32_t NoCalls;   // calls this caller has made
     int32_t Uploads;
     int32_t Downloads;
     int32_t UploadsK;
     int32_t DownloadsK;
-    uint8_t Filler717[4];        // kilobytes downloaded today
-    int16_t Elapsed;             // minutes used today
-    uint16_t ScreenLength;       // caller's screen length in lines
-    uint8_t Filler725[1];        // last password change
-    uint16_t Group;              // caller's user group
-    uint8_t Filler728[400];      // combined message areas
-    pc::PString<8> FirstDate;    // date of the first call
+    uint8_t Filler717[4];     // kilobytes downloaded today
+    int16_t Elapsed;          // minutes used today
+    uint16_t ScreenLength;    // caller's screen length in lines
+    uint8_t Filler725[1];     // last password change
+    uint16_t Group;           // caller's user group
+    uint8_t Filler728[400];   // combined message areas
+    pc::PString<8> FirstDate; // date of the first call
     pc::PString<8> BirthDate;
-    pc::PString<8> SubDate;      // subscription date
-    uint8_t Filler1155[2];       // screen width, language
-    uint8_t DateFormat;          // 0 DD-MM-YY, 1 MM-DD-YY, 2 YY-MM-DD, 3 DD-Mmm-YY
+    pc::PString<8> SubDate; // subscription date
+    uint8_t Filler1155[2];  // screen width, language
+    uint8_t DateFormat;     // 0 DD-MM-YY, 1 MM-DD-YY, 2 YY-MM-DD, 3 DD-Mmm-YY
     uint8_t Filler1158[135];
-    uint16_t TimeLimit;          // minutes allowed for this call
+    uint16_t TimeLimit; // minutes allowed for this call
     uint8_t Filler1295[4];
-    uint16_t UserRecord;         // record number in the BBS's user file
+    uint16_t UserRecord; // record number in the BBS's user file
     uint8_t Filler1301[2];
-    uint16_t NumberPages;        // the count shown for the ^K F display code
+    uint16_t NumberPages; // the count shown for the ^K F display code
     uint8_t Filler1305[958];
-    uint8_t StatusLine;          // the sysop's status-line page
+    uint8_t StatusLine; // the sysop's status-line page
     uint8_t Filler2264[99];
 
     ExitInfoRecord() { std::memset(static_cast<void*>(this), 0, sizeof(*this)); }
 };
+#pragma pack(pop)
 
 static_assert(std::endian::native == std::endian::little,
               "EXITINFO.BBS is little-endian and is read into the record as it is");
