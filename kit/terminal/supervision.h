@@ -1,0 +1,46 @@
+// Key input and call supervision. Every output operation and every key wait
+// runs the supervision tick CheckStatus: the status line every five-second
+// slot, one minute off TimeLeft and the inactivity count-down at every new
+// clock minute, the carrier on every tick. The program ends with exit code 1
+// (carrier lost), 2 (time used up) or 3 (caller inactive).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+// Exit codes raised by the supervision and the link.
+enum KitExitCode : int {
+    ExitCarrierLost = 1,
+    ExitTimeUp = 2,
+    ExitInactive = 3,
+    ExitNoDorinfo = 4,
+    ExitNoExitInfo = 5,
+    ExitDirectoryError = 6,
+    ExitCannotSend = 7,
+    ExitHungUp = 10,
+};
+
+// A key from the caller or the local keyboard. Status-page keys (F1-F10)
+// and Alt-D are consumed, other extended keys dropped; never returns an
+// extended key.
+char GetKey();
+void CheckStatus();
+void MinuteTick();
+
+bool FileExists(std::string_view path);
+// Appends "\" unless the path is empty or already ends with one.
+std::string AddBackslash(std::string_view path);
+
+// Waits ms milliseconds of the platform clock, giving the processor away.
+void Delay(int ms);
+
+// The kit's exit procedure: puts the previous exit procedure back, sets the
+// local text attribute to light grey on black and calls Door.ExitHook.
+void KitExitProc();
+// Installs KitExitProc in front of the exit procedure that is installed
+// (kit start-up calls it once).
+void InstallKitExitProc();
+
+} // namespace kit
