@@ -28,15 +28,15 @@ void UnregisterIdleClient(IdleClient* client) {
 
 void SetBeforeIdleHook(BeforeIdleHook hook) { beforeIdle = hook; }
 
-void Idle(int maxMs) {
-    CheckBreak();
-    if (beforeIdle) beforeIdle();
+namespace {
+
+// One poll over every client. Returns the number of ready descriptors.
+int PollOnce(int timeout, bool wakeOnPending, bool& pending) {
     auto clients = Clients(); // a copy: Ready may register or unregister
-    bool pending = false;
-    for (IdleClient* c : clients) pending = c->Pending() || pending;
-    Clock& clock = TheClock();
-    int timeout = pending ? 0 : std::max(0, maxMs);
-    if (clock.IsFake()) timeout = 0;
+    pending = false;
+    if (wakeOnPending)
+        for (IdleClient* c : clients) pending = c->Pending() || pending;
+    if (pending) timeout = 0;
 
     std::vector<pollfd> fds;
     std::vector<size_t> first(clients.size() + 1);
@@ -52,8 +52,39 @@ void Idle(int maxMs) {
         size_t count = first[i + 1] - first[i];
         clients[i]->Ready(count ? &fds[first[i]] : nullptr, count);
     }
+    return n;
+}
+
+} // namespace
+
+void Idle(int maxMs) {
+    CheckBreak();
+    if (beforeIdle) beforeIdle();
+    Clock& clock = TheClock();
+    bool pending = false;
+    int n = PollOnce(clock.IsFake() ? 0 : std::max(0, maxMs), true, pending);
     if (clock.IsFake() && !pending && n <= 0) clock.Pass(maxMs);
     CheckBreak();
+}
+
+void IdleSleep(int ms) {
+    CheckBreak();
+    if (beforeIdle) beforeIdle();
+    Clock& clock = TheClock();
+    if (clock.IsFake()) {
+        bool pending = false;
+        PollOnce(0, false, pending);
+        clock.Pass(ms);
+        return;
+    }
+    int64_t deadline = clock.MonotonicMs() + std::max(0, ms);
+    for (;;) {
+        int64_t left = deadline - clock.MonotonicMs();
+        if (left <= 0) break;
+        bool pending = false;
+        PollOnce(static_cast<int>(left), false, pending);
+        CheckBreak();
+    }
 }
 
 } // namespace pc

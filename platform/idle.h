@@ -5,6 +5,7 @@
 // to date. On a fake clock Idle does not sleep: it advances the clock.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <poll.h>
 #include <vector>
 
@@ -31,6 +32,12 @@ void SetBeforeIdleHook(BeforeIdleHook hook);
 // Waits at most maxMs milliseconds for any registered descriptor. Returns
 // at once when a client has something pending. Checks for Ctrl-Break.
 void Idle(int maxMs);
+
+// A timed wait: sleeps ms milliseconds (a fake clock just advances) while
+// still serving the registered descriptors, and does not end early when
+// input arrives. Clients must not ask for POLLIN when they cannot take
+// more input, or this wait would turn into a busy loop.
+void IdleSleep(int ms);
 
 // Upper bound of one wait made by the PC service stand-ins (time-slice
 // release, key waits), so clock-driven work is never late by more.

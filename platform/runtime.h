@@ -84,7 +84,8 @@ bool BreakPending();
 void CheckBreak();
 
 // Start-up of a program: records argv, installs the signal handling (SIGINT
-// is Ctrl-Break, SIGPIPE is ignored, SIGTERM and SIGHUP halt with 255),
+// and SIGTERM are Ctrl-Break, SIGPIPE and SIGHUP are ignored: the link
+// reports a lost caller itself),
 // runs main, then the exit chain. Returns the exit code for main() to return.
 int RunProgram(int argc, char** argv, void (*main)());
 

@@ -39,6 +39,11 @@ void ConWriteLn(std::string_view text = {});
 void ConWriteChar(char ch);
 
 bool KeyPressed();
+// Called after console output (the display backend renders at a bounded
+// rate from here during long output).
+using OutputHook = void (*)();
+void SetOutputHook(OutputHook hook);
+
 char ReadKey(); // waits (idle), extended keys as 0 then the scan code
 
 } // namespace pc

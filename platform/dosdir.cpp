@@ -1,0 +1,308 @@
+// Directory services, the environment, the command line and child programs.
+#include "platform/dos.h"
+#include "platform/runtime.h"
+
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace pc {
+
+int DosError = 0;
+
+namespace {
+
+int lastExitCode = 0;
+std::vector<std::string> args;
+
+char Up(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// DOS wildcard match without regard to case: '*' any run, '?' any one
+// character; "*.*" matches every name, with or without an extension.
+bool WildMatch(std::string_view pat, std::string_view name) {
+    if (pat == "*.*" || pat == "*") return true;
+    size_t p = 0, n = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && (pat[p] == '?' || Up(pat[p]) == Up(name[n]))) {
+            ++p;
+            ++n;
+        } else if (p < pat.size() && pat[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && (pat[p] == '*' || pat[p] == '.')) ++p;
+    return p == pat.size();
+}
+
+uint8_t AttrOf(const std::string& path, const std::string& name, const struct stat& st) {
+    uint8_t a = 0;
+    if (S_ISDIR(st.st_mode))
+        a |= faDirectory;
+    else
+        a |= faArchive;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..") a |= faHidden;
+    if (access(path.c_str(), W_OK) != 0) a |= faReadOnly;
+    return a;
+}
+
+int32_t PackedTime(time_t t) {
+    tm lt{};
+    localtime_r(&t, &lt);
+    int year = lt.tm_year + 1900 - 1980;
+    if (year < 0) year = 0;
+    uint32_t date = (uint32_t(year) << 9) | (uint32_t(lt.tm_mon + 1) << 5) | uint32_t(lt.tm_mday);
+    uint32_t tim = (uint32_t(lt.tm_hour) << 11) | (uint32_t(lt.tm_min) << 5) | uint32_t(lt.tm_sec / 2);
+    return static_cast<int32_t>((date << 16) | tim);
+}
+
+void SearchFrom(SearchRec& s) {
+    DIR* d = opendir(s.dir.empty() ? "." : s.dir.c_str());
+    if (!d) {
+        DosError = ioPathNotFound;
+        return;
+    }
+    long index = 0;
+    while (dirent* e = readdir(d)) {
+        if (index++ < s.cursor) continue;
+        s.cursor = index;
+        std::string name = e->d_name;
+        if (!WildMatch(s.pattern, name)) continue;
+        std::string full = (s.dir.empty() ? "" : s.dir) + name;
+        struct stat st {};
+        if (stat(full.c_str(), &st) != 0) continue;
+        uint8_t attr = AttrOf(full, name, st);
+        // Hidden, system and directory entries only when asked for.
+        if (attr & ~s.wanted & (faHidden | faSysFile | faDirectory)) continue;
+        s.attr = attr;
+        s.size = static_cast<int32_t>(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
+        s.time = PackedTime(st.st_mtime);
+        s.name = name;
+        DosError = 0;
+        closedir(d);
+        return;
+    }
+    closedir(d);
+    DosError = ioNoMoreFiles;
+}
+
+} // namespace
+
+void FindFirst(std::string_view path, uint8_t attr, SearchRec& s) {
+    std::string host = HostPath(path);
+    size_t slash = host.rfind('/');
+    if (slash == std::string::npos) {
+        s.dir = "";
+        s.pattern = host;
+    } else {
+        s.dir = host.substr(0, slash + 1);
+        s.pattern = host.substr(slash + 1);
+    }
+    if (s.pattern.empty()) {
+        DosError = ioNoMoreFiles;
+        return;
+    }
+    s.wanted = attr;
+    s.cursor = 0;
+    // A name without wildcards is looked up directly (and finds a directory
+    // when directories are asked for).
+    if (s.pattern.find_first_of("*?") == std::string::npos) {
+        struct stat st {};
+        if (stat(host.c_str(), &st) != 0) {
+            DosError = errno == ENOENT ? ioFileNotFound : ioPathNotFound;
+            return;
+        }
+        uint8_t a = AttrOf(host, s.pattern, st);
+        if (a & ~attr & (faHidden | faSysFile | faDirectory)) {
+            DosError = ioFileNotFound;
+            return;
+        }
+        s.attr = a;
+        s.size = static_cast<int32_t>(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
+        s.time = PackedTime(st.st_mtime);
+        s.name = s.pattern;
+        s.cursor = LONG_MAX;
+        DosError = 0;
+        return;
+    }
+    SearchFrom(s);
+}
+
+void FindNext(SearchRec& s) {
+    if (s.cursor == LONG_MAX) {
+        DosError = ioNoMoreFiles;
+        return;
+    }
+    SearchFrom(s);
+}
+
+void GetFAttr(std::string_view path, uint8_t& attr) {
+    std::string host = HostPath(path);
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0) {
+        DosError = DosErrorFromErrno(errno);
+        attr = 0;
+        return;
+    }
+    size_t slash = host.rfind('/');
+    attr = AttrOf(host, slash == std::string::npos ? host : host.substr(slash + 1), st);
+    DosError = 0;
+}
+
+// Read-only maps to the write permission bits. Linux has no hidden or system
+// bit for a name that does not begin with a dot; those bits are accepted and
+// not stored.
+void SetFAttr(std::string_view path, uint8_t attr) {
+    std::string host = HostPath(path);
+    struct stat st {};
+    if (stat(host.c_str(), &st) != 0) {
+        DosError = DosErrorFromErrno(errno);
+        return;
+    }
+    mode_t mode = st.st_mode & 07777;
+    if (attr & faReadOnly)
+        mode &= ~mode_t(0222);
+    else
+        mode |= (mode & 0444) >> 1;
+    DosError = chmod(host.c_str(), mode) == 0 ? 0 : DosErrorFromErrno(errno);
+}
+
+std::string GetDir(uint8_t) {
+    char buf[PATH_MAX];
+    if (!getcwd(buf, sizeof buf)) {
+        SetIoResult(DosErrorFromErrno(errno));
+        return "C:\\";
+    }
+    return DosPath(buf);
+}
+
+void ChDir(std::string_view path) {
+    if (InOutRes) return;
+    std::string p(path);
+    // A drive letter alone selects the drive; the drives share one
+    // current directory here.
+    if (p.size() == 2 && p[1] == ':') return;
+    if (p.empty()) return;
+    if (::chdir(HostPath(p).c_str()) != 0) SetIoResult(ioPathNotFound);
+}
+
+void MkDir(std::string_view path) {
+    if (InOutRes) return;
+    if (::mkdir(HostPath(path).c_str(), 0777) != 0) SetIoResult(DosErrorFromErrno(errno));
+}
+
+int64_t DiskFree(uint8_t drive) {
+    std::string where = ".";
+    if (drive) where = HostPath(std::string(1, char('A' + drive - 1)) + ":\\");
+    struct statvfs vs {};
+    if (statvfs(where.c_str(), &vs) != 0) return -1;
+    return int64_t(vs.f_bavail) * int64_t(vs.f_frsize);
+}
+
+// --- environment and command line --------------------------------------------------------
+
+std::string GetEnv(std::string_view name) {
+    std::string want;
+    for (char c : name) want += Up(c);
+    for (char** e = environ; e && *e; ++e) {
+        std::string_view entry(*e);
+        size_t eq = entry.find('=');
+        if (eq == std::string_view::npos || eq != want.size()) continue;
+        bool same = true;
+        for (size_t i = 0; i < eq && same; ++i) same = Up(entry[i]) == want[i];
+        if (same) return std::string(entry.substr(eq + 1));
+    }
+    if (want == "COMSPEC") {
+        const char* sh = std::getenv("SHELL");
+        return (sh && *sh) ? sh : "/bin/sh";
+    }
+    return {};
+}
+
+void SetArgs(int argc, char** argv) {
+    args.assign(argv, argv + argc);
+}
+
+int ParamCount() { return args.empty() ? 0 : static_cast<int>(args.size()) - 1; }
+
+std::string ParamStr(int index) {
+    if (index == 0) {
+        char buf[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+        if (n <= 0) return {};
+        buf[n] = 0;
+        return DosPath(buf);
+    }
+    if (index < 0 || index >= static_cast<int>(args.size())) return {};
+    return args[static_cast<size_t>(index)];
+}
+
+std::string ProgramDirHost() {
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "./";
+    buf[n] = 0;
+    std::string s = buf;
+    return s.substr(0, s.rfind('/') + 1);
+}
+
+// --- child programs ------------------------------------------------------------------------
+
+void Exec(std::string_view program, std::string_view commandLine) {
+    std::string prog = HostPath(program);
+    std::string line(commandLine);
+    std::vector<std::string> argvs{prog};
+    // The command processor's "/C command" is the shell's "-c command".
+    size_t i = line.find_first_not_of(' ');
+    if (i != std::string::npos && line.size() >= i + 2 && line[i] == '/' && Up(line[i + 1]) == 'C') {
+        argvs.push_back("-c");
+        argvs.push_back(line.substr(line.find_first_not_of(' ', i + 2) == std::string::npos
+                                        ? line.size()
+                                        : line.find_first_not_of(' ', i + 2)));
+    } else {
+        size_t p = 0;
+        while (p < line.size()) {
+            size_t s = line.find_first_not_of(' ', p);
+            if (s == std::string::npos) break;
+            size_t e = line.find(' ', s);
+            if (e == std::string::npos) e = line.size();
+            argvs.push_back(line.substr(s, e - s));
+            p = e;
+        }
+    }
+    std::vector<char*> cargv;
+    for (auto& a : argvs) cargv.push_back(a.data());
+    cargv.push_back(nullptr);
+    pid_t pid = fork();
+    if (pid < 0) {
+        DosError = 8; // not enough memory
+        return;
+    }
+    if (pid == 0) {
+        execv(prog.c_str(), cargv.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    lastExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
+    DosError = (WIFEXITED(status) && WEXITSTATUS(status) == 127) ? ioFileNotFound : 0;
+}
+
+int DosExitCode() { return lastExitCode; }
+
+} // namespace pc

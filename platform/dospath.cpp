@@ -1,0 +1,140 @@
+// DOS paths on a case-sensitive Linux file system.
+#include "platform/dos.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace pc {
+
+namespace {
+
+std::string DriveRoot(char letter) {
+    char name[] = "VEX_DRIVE_X";
+    name[10] = static_cast<char>(std::toupper(static_cast<unsigned char>(letter)));
+    const char* v = std::getenv(name);
+    std::string root = (v && *v) ? v : "/";
+    if (root.back() != '/') root += '/';
+    return root;
+}
+
+bool SameNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+bool Exists(const std::string& p) {
+    struct stat st {};
+    return lstat(p.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name without regard to case.
+bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool ok = false;
+    while (dirent* e = readdir(d)) {
+        if (SameNoCase(e->d_name, name)) {
+            found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+std::string CurrentDir() {
+    char buf[4096];
+    if (!getcwd(buf, sizeof buf)) return "/";
+    std::string s = buf;
+    if (s.back() != '/') s += '/';
+    return s;
+}
+
+} // namespace
+
+std::string HostPath(std::string_view dosPath) {
+    std::string p(dosPath);
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    std::string base; // where resolution starts; "" = relative to cwd
+    if (p.size() >= 2 && std::isalpha(static_cast<unsigned char>(p[0])) && p[1] == ':') {
+        std::string root = DriveRoot(p[0]);
+        p.erase(0, 2);
+        if (!p.empty() && p[0] == '/') {
+            base = root;
+            p.erase(0, 1);
+        } else if (root == "/") {
+            base = ""; // the current drive: relative to the current directory
+        } else {
+            base = root;
+        }
+    } else if (!p.empty() && p[0] == '/') {
+        base = "/";
+        p.erase(0, 1);
+    }
+
+    // Split into components and resolve those that exist.
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= p.size()) {
+        size_t slash = p.find('/', start);
+        if (slash == std::string::npos) slash = p.size();
+        parts.push_back(p.substr(start, slash - start));
+        start = slash + 1;
+    }
+    std::string out = base;
+    bool resolving = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& comp = parts[i];
+        bool last = i + 1 == parts.size();
+        if (comp.empty()) {
+            if (!last && !out.empty() && out.back() != '/') out += '/';
+            continue;
+        }
+        std::string candidate = out + comp;
+        std::string name = comp;
+        if (resolving && comp != "." && comp != ".." && !Exists(candidate)) {
+            std::string found;
+            if (FindNoCase(out, comp, found))
+                name = found;
+            else
+                resolving = false;
+        }
+        out += name;
+        if (!last) out += '/';
+    }
+    if (out.empty()) out = ".";
+    return out;
+}
+
+std::string DosPath(std::string_view hostPath) {
+    std::string h(hostPath);
+    if (h.empty() || h[0] != '/') h = CurrentDir() + h;
+    // The drive whose root is the longest prefix of the path.
+    char best = 'C';
+    size_t bestLen = 0;
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+        std::string root = DriveRoot(letter);
+        if (root == "/" && letter != 'C') continue;
+        if (h.compare(0, root.size(), root) == 0 && root.size() > bestLen) {
+            best = letter;
+            bestLen = root.size();
+        }
+    }
+    std::string rest = h.substr(bestLen ? bestLen : 1);
+    for (char& c : rest)
+        if (c == '/') c = '\\';
+    return std::string(1, best) + ":\\" + rest;
+}
+
+} // namespace pc

@@ -1,0 +1,184 @@
+#include "platform/textcon.h"
+
+#include "platform/bios.h"
+#include "platform/intr.h"
+#include "platform/pcmem.h"
+#include "platform/regs.h"
+
+namespace pc {
+
+TextConsoleState TextConsole;
+
+namespace {
+
+OutputHook outputHook = nullptr;
+
+struct Cursor {
+    uint8_t col, row; // 0-based screen position
+};
+
+Cursor GetCursor() {
+    VideoState v = CurrentVideo();
+    return {v.cursorCol, v.cursorRow};
+}
+
+void PutCursor(Cursor c) {
+    VideoState v = CurrentVideo();
+    SetMemW(BiosSeg, uint16_t(BdaCursorPos + v.page * 2), Word(c.row, c.col));
+}
+
+void PutCell(uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
+    if (col > 79 || row > 24) return;
+    VideoState v = CurrentVideo();
+    uint16_t ofs = uint16_t(v.pageOffset + row * 160 + col * 2);
+    Mem(v.segment, ofs) = ch;
+    Mem(v.segment, uint16_t(ofs + 1)) = attr;
+}
+
+void ScrollUp() {
+    const TextConsoleState& t = TextConsole;
+    Registers r;
+    r.ax = Word(0x06, 1);
+    r.bx = Word(t.TextAttr, 0);
+    r.cx = Word(t.WindTop, t.WindLeft);
+    r.dx = Word(t.WindBottom, t.WindRight);
+    Intr(0x10, r);
+}
+
+// Keeps the cursor inside the window (after Window or a BIOS move).
+Cursor Clamp(Cursor c) {
+    const TextConsoleState& t = TextConsole;
+    if (c.col < t.WindLeft || c.col > t.WindRight) c.col = t.WindLeft;
+    if (c.row < t.WindTop) c.row = t.WindTop;
+    if (c.row > t.WindBottom) c.row = t.WindBottom;
+    return c;
+}
+
+void Put(Cursor& c, char ch) {
+    TextConsoleState& t = TextConsole;
+    switch (static_cast<unsigned char>(ch)) {
+    case '\r': c.col = t.WindLeft; return;
+    case '\n': break;
+    case 8:
+        if (c.col > t.WindLeft) --c.col;
+        return;
+    case 7: Bell(); return;
+    default:
+        PutCell(c.col, c.row, static_cast<uint8_t>(ch), t.TextAttr);
+        if (c.col < t.WindRight) {
+            ++c.col;
+            return;
+        }
+        c.col = t.WindLeft;
+        break;
+    }
+    if (c.row < t.WindBottom)
+        ++c.row;
+    else
+        ScrollUp();
+}
+
+} // namespace
+
+void SetOutputHook(OutputHook hook) { outputHook = hook; }
+
+void InitTextConsole() {
+    TextConsole = TextConsoleState{};
+    if (CurrentVideo().mode == 7) TextConsole.TextAttr = 0x07;
+}
+
+void TextColor(uint8_t color) {
+    uint8_t blink = (color & 0x90) ? 0x80 : 0;
+    TextConsole.TextAttr = static_cast<uint8_t>((TextConsole.TextAttr & 0x70) | (color & 0x0F) | blink);
+}
+
+void TextBackground(uint8_t color) {
+    TextConsole.TextAttr = static_cast<uint8_t>((TextConsole.TextAttr & 0x8F) | ((color & 7) << 4));
+}
+
+void GotoXY(uint8_t x, uint8_t y) {
+    const TextConsoleState& t = TextConsole;
+    if (x < 1 || y < 1) return;
+    int col = t.WindLeft + x - 1, row = t.WindTop + y - 1;
+    if (col > t.WindRight || row > t.WindBottom) return;
+    PutCursor({static_cast<uint8_t>(col), static_cast<uint8_t>(row)});
+}
+
+uint8_t WhereX() {
+    Cursor c = Clamp(GetCursor());
+    return static_cast<uint8_t>(c.col - TextConsole.WindLeft + 1);
+}
+
+uint8_t WhereY() {
+    Cursor c = Clamp(GetCursor());
+    return static_cast<uint8_t>(c.row - TextConsole.WindTop + 1);
+}
+
+void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
+    if (x1 < 1 || y1 < 1 || x2 > 80 || y2 > 25 || x1 > x2 || y1 > y2) return;
+    TextConsole.WindLeft = uint8_t(x1 - 1);
+    TextConsole.WindTop = uint8_t(y1 - 1);
+    TextConsole.WindRight = uint8_t(x2 - 1);
+    TextConsole.WindBottom = uint8_t(y2 - 1);
+    GotoXY(1, 1);
+}
+
+void ClrScr() {
+    const TextConsoleState& t = TextConsole;
+    for (int row = t.WindTop; row <= t.WindBottom; ++row)
+        for (int col = t.WindLeft; col <= t.WindRight; ++col)
+            PutCell(uint8_t(col), uint8_t(row), ' ', t.TextAttr);
+    PutCursor({t.WindLeft, t.WindTop});
+    if (outputHook) outputHook();
+}
+
+void ClrEol() {
+    Cursor c = Clamp(GetCursor());
+    for (int col = c.col; col <= TextConsole.WindRight; ++col)
+        PutCell(uint8_t(col), c.row, ' ', TextConsole.TextAttr);
+    if (outputHook) outputHook();
+}
+
+void ConWrite(std::string_view text) {
+    if (text.empty()) return;
+    Cursor c = Clamp(GetCursor());
+    for (char ch : text) Put(c, ch);
+    PutCursor(c);
+    if (outputHook) outputHook();
+}
+
+void ConWriteChar(char ch) { ConWrite(std::string_view(&ch, 1)); }
+
+void ConWriteLn(std::string_view text) {
+    ConWrite(text);
+    ConWrite("\r\n");
+}
+
+bool KeyPressed() {
+    if (TextConsole.PendingScan) return true;
+    Registers r;
+    r.ax = 0x0100;
+    Intr(0x16, r);
+    return !(r.flags & 0x0040);
+}
+
+char ReadKey() {
+    if (TextConsole.PendingScan) {
+        char scan = static_cast<char>(TextConsole.PendingScan);
+        TextConsole.PendingScan = 0;
+        return scan;
+    }
+    Registers r;
+    r.ax = 0x0000;
+    Intr(0x16, r);
+    uint8_t ch = Lo(r.ax);
+    if (ch == 0 || ch == 0xE0) {
+        if (ch == 0xE0 && Hi(r.ax) == 0) return static_cast<char>(ch);
+        TextConsole.PendingScan = Hi(r.ax);
+        if (TextConsole.PendingScan == 0) TextConsole.PendingScan = 3; // Ctrl-2 reads as 0, 3
+        return 0;
+    }
+    return static_cast<char>(ch);
+}
+
+} // namespace pc
