@@ -129,6 +129,12 @@ static_assert(offsetof(ExitInfoRecord, Filler2264) == 2264);
 // The file name, relative to the current directory.
 constexpr const char* ExitInfoFileName = "exitinfo.bbs";
 
+// Reads record 0 of exitinfo.bbs in the current directory whole, with the
+// file-sharing mode read-write, deny none. The caller checks first that the
+// file exists; a file shorter than one record, or any other file error, is
+// a run-time I/O error and leaves rec as it was.
+void ReadExitInfo(ExitInfoRecord& rec);
+
 // The caller's security and time, changed in EXITINFO.BBS and DORINFO1.DEF
 // together. A missing EXITINFO.BBS ends the program with exit code 5, a
 // missing DORINFO1.DEF with exit code 4; any other file error is a run-time

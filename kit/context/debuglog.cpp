@@ -1,0 +1,33 @@
+#include "kit/context/debuglog.h"
+
+#include "kit/context/clocktext.h"
+#include "kit/context/doorstate.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+
+namespace kit {
+
+std::string DebugLogName() {
+    return Door.ProgramDir.str() + "DEBUG" + Door.ThisNode.str() + ".WKD";
+}
+
+void WriteLog(std::string_view text) {
+    if (!Door.DebugLog) return;
+    std::string line = " % " + DateText() + "  " + LogTimeText() + "   ";
+    line += text.substr(0, 255);
+    if (line.size() > 255) line.resize(255);
+
+    pc::TextRec log;
+    pc::Assign(log, DebugLogName());
+    bool opened;
+    {
+        pc::IoCheckOff unchecked;
+        pc::Append(log);
+        opened = pc::IOResult() == 0;
+    }
+    if (!opened) pc::Rewrite(log);
+    pc::WriteLn(log, line);
+    pc::Close(log);
+}
+
+} // namespace kit

@@ -1,0 +1,44 @@
+#include "kit/context/dorinfo.h"
+
+#include "platform/dos.h"
+
+namespace kit {
+
+void ReadDorinfoLines(DorinfoLines& lines) {
+    pc::TextRec t;
+    pc::Assign(t, DorinfoFileName);
+    pc::Reset(t);
+    for (auto& line : lines.Line) {
+        if (pc::Eof(t))
+            line = "";
+        else
+            pc::ReadLn(t, line);
+    }
+    pc::Close(t);
+}
+
+void WriteDorinfoLines(const DorinfoLines& lines) {
+    pc::TextRec t;
+    pc::Assign(t, DorinfoFileName);
+    pc::Rewrite(t);
+    for (const auto& line : lines.Line) pc::WriteLn(t, line.view());
+    pc::Close(t);
+}
+
+bool ParseDecimal(std::string_view text, long& value) {
+    size_t i = 0;
+    while (i < text.size() && text[i] == ' ') ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    if (i == text.size()) return false;
+    long v = 0;
+    for (; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        v = v * 10 + (text[i] - '0');
+        if (v > 2147483647L) return false;
+    }
+    value = negative ? -v : v;
+    return true;
+}
+
+} // namespace kit

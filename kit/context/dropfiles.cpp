@@ -1,0 +1,110 @@
+#include "kit/context/dropfiles.h"
+
+#include "kit/context/debuglog.h"
+#include "kit/context/directory.h"
+#include "kit/context/doorstate.h"
+#include "kit/context/dorinfo.h"
+#include "kit/context/exitinfo.h"
+#include "kit/context/textroutines.h"
+#include "kit/terminal/fossillink.h"
+#include "kit/terminal/statusline.h"
+#include "kit/terminal/supervision.h"
+#include "kit/terminal/terminalstate.h"
+#include "platform/runtime.h"
+
+#include <string>
+
+namespace kit {
+
+namespace {
+
+long NumberOrZero(std::string_view text, long low, long high) {
+    long v = 0;
+    if (!ParseDecimal(text, v) || v < low || v > high) return 0;
+    return v;
+}
+
+std::string FullName(std::string_view first, std::string_view last) {
+    std::string name(first);
+    if (!last.empty()) name += " " + std::string(last);
+    return ProperCase(name);
+}
+
+// Line 4: "COM<n>", or anything holding "COM0" for a local log-on.
+void ReadPort(std::string_view line) {
+    if (line.find("COM0") != std::string_view::npos) {
+        TerminalState.LocalMode = true;
+        return;
+    }
+    std::string_view rest = line.size() > 3 ? line.substr(3) : std::string_view{};
+    long port = NumberOrZero(TrimRight(rest), -2147483647L, 2147483647L);
+    TerminalState.ComPort = static_cast<uint8_t>((port - 1) & 0xFF);
+    TerminalState.LocalMode = false;
+}
+
+// With no BBS version selected the system directory is the current one; the
+// check proves it can be entered and its answer is not kept.
+void GetSysDir() {
+    CheckDirectory(".\\");
+}
+
+} // namespace
+
+void GetDorinfo() {
+    WriteLog(std::string("Searching For ") + DorinfoFileName);
+    if (!FileExists(DorinfoFileName)) {
+        WriteLog(std::string("Could not find ") + DorinfoFileName);
+        pc::Halt(ExitNoDorinfo);
+    }
+    WriteLog("Reading Dorinfo");
+    DorinfoLines lines;
+    ReadDorinfoLines(lines);
+    for (auto& line : lines.Line) line = TrimLeft(TrimRight(line.view()));
+
+    WriteLog(std::string("Searching for ") + ExitInfoFileName);
+    if (!FileExists(ExitInfoFileName)) {
+        WriteLog(std::string("Could not find ") + ExitInfoFileName);
+        pc::Halt(ExitNoExitInfo);
+    }
+    WriteLog("Reading EXITINFO.BBS");
+    ReadExitInfo(Door.ExitInfo);
+
+    for (int k = 0; k < 4; ++k) Door.FlagText[k] = FlagsToText(Door.ExitInfo.Flags[k]);
+    if (Door.ExitInfo.ScreenLength > 0)
+        Door.ScreenLength = static_cast<uint8_t>(Door.ExitInfo.ScreenLength & 0xFF);
+
+    auto line = [&](int number) { return lines.Line[number - 1].view(); };
+    Door.BBSName = UpperText(line(1));
+    Door.SysopName = FullName(line(2), line(3));
+    ReadPort(line(4));
+    Door.BaudText = line(5);
+    Door.UserFirstName = line(7);
+    Door.UserLastName = line(8);
+    Door.UserName = FullName(line(7), line(8));
+    Door.UserLocation = line(9);
+    TerminalState.GraphicsMode = line(10) == "0" ? 0 : 1;
+    Door.SecurityLevel = static_cast<uint16_t>(NumberOrZero(line(11), 0, 65535));
+    TerminalState.TimeLeft = static_cast<int16_t>(NumberOrZero(line(12), -32768, 32767));
+
+    if (TerminalState.StatusLineOn) DrawStatusLine();
+
+    WriteLog("Calling GetSysDir");
+    GetSysDir();
+    WriteLog("RA200 not true...");
+    WriteLog("Back from GetSysDir");
+    WriteLog("Message name = ");
+    WriteLog("RA200 not true...");
+
+    if (TerminalState.LocalMode)
+        WriteLog("Comm Port : LOCAL (0)");
+    else
+        WriteLog("Comm Port : " + std::to_string(TerminalState.ComPort + 1));
+    WriteLog("GetDorinfo completed successfully!");
+    WriteLog("RA200 not true...");
+
+    if (!TerminalState.OutBuffered) EnableFlowControl();
+    BuildStatusPages();
+    WriteLog("RA200 not true...");
+}
+
+} // namespace kit

@@ -1,0 +1,86 @@
+// SetSecurity, AddTime and SubtractTime: the caller's security level and
+// time changed in EXITINFO.BBS and in DORINFO1.DEF together, so the BBS
+// reads the same values from both when the door returns.
+#include "kit/context/doorstate.h"
+#include "kit/context/dorinfo.h"
+#include "kit/context/exitinfo.h"
+#include "kit/terminal/statusline.h"
+#include "kit/terminal/supervision.h"
+#include "kit/terminal/terminalstate.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+
+#include <string>
+
+namespace kit {
+
+namespace {
+
+// Reads the record, lets change alter it, and writes it back in place.
+template <typename Change> void UpdateExitInfo(Change change) {
+    if (!FileExists(ExitInfoFileName)) pc::Halt(ExitNoExitInfo);
+    ExitInfoRecord rec;
+    pc::FileRec f;
+    pc::FileMode = pc::ReadWriteDenyNone;
+    pc::Assign(f, ExitInfoFileName);
+    pc::Reset(f, sizeof(ExitInfoRecord));
+    pc::BlockRead(f, &rec, 1);
+    change(rec);
+    pc::Seek(f, 0);
+    pc::BlockWrite(f, &rec, 1);
+    pc::Close(f);
+}
+
+// Replaces one line (1-based) of DORINFO1.DEF and rewrites its twelve lines.
+void UpdateDorinfoLine(int number, const std::string& text) {
+    if (!FileExists(DorinfoFileName)) pc::Halt(ExitNoDorinfo);
+    DorinfoLines lines;
+    ReadDorinfoLines(lines);
+    lines.Line[number - 1] = text;
+    WriteDorinfoLines(lines);
+}
+
+// Line 12 never receives a negative number.
+std::string TimeLimitText(uint16_t timeLimit) {
+    auto asSigned = static_cast<int16_t>(timeLimit);
+    return std::to_string(asSigned > 0 ? asSigned : 0);
+}
+
+void RedrawStatusLine() {
+    if (TerminalState.StatusLineOn) DrawStatusLine();
+}
+
+} // namespace
+
+void SetSecurity(uint16_t level) {
+    UpdateExitInfo([&](ExitInfoRecord& rec) { rec.Security = level; });
+    UpdateDorinfoLine(11, std::to_string(level));
+    Door.SecurityLevel = level;
+    RedrawStatusLine();
+}
+
+void AddTime(int16_t minutes) {
+    uint16_t timeLimit = 0;
+    UpdateExitInfo([&](ExitInfoRecord& rec) {
+        rec.Elapsed = static_cast<int16_t>(rec.Elapsed - minutes);
+        rec.TimeLimit = static_cast<uint16_t>(rec.TimeLimit + minutes);
+        TerminalState.TimeLeft = static_cast<int16_t>(TerminalState.TimeLeft + minutes);
+        timeLimit = rec.TimeLimit;
+    });
+    UpdateDorinfoLine(12, TimeLimitText(timeLimit));
+    RedrawStatusLine();
+}
+
+void SubtractTime(int16_t minutes) {
+    uint16_t timeLimit = 0;
+    UpdateExitInfo([&](ExitInfoRecord& rec) {
+        rec.Elapsed = static_cast<int16_t>(rec.Elapsed + minutes);
+        rec.TimeLimit = static_cast<uint16_t>(rec.TimeLimit - minutes);
+        timeLimit = rec.TimeLimit;
+    });
+    UpdateDorinfoLine(12, TimeLimitText(timeLimit));
+    TerminalState.TimeLeft = static_cast<int16_t>(TerminalState.TimeLeft - minutes);
+    RedrawStatusLine();
+}
+
+} // namespace kit

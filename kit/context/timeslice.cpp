@@ -1,0 +1,20 @@
+#include "kit/context/timeslice.h"
+
+#include "kit/context/detectedmachine.h"
+#include "kit/context/doorstate.h"
+#include "platform/intr.h"
+
+namespace kit {
+
+void GiveUpTimeSlice() {
+    pc::Registers r;
+    if (Door.DESQviewPresent) {
+        r.ax = 0x1000;
+        pc::Intr(0x15, r);
+    } else if (DetectedMachine.DosMajor > 4) {
+        r.ax = 0x1680;
+        pc::Intr(0x2F, r);
+    }
+}
+
+} // namespace kit
