@@ -17,7 +17,9 @@ uint16_t CellAddress(uint8_t column, uint8_t row) {
     return static_cast<uint16_t>(DirectVideo.PageOffset + (row - 1) * 160 + (column - 1) * 2);
 }
 
-uint32_t NowHundredths() { return pc::HundredthsOfDay(pc::TheClock().Time()); }
+uint32_t NowHundredths() {
+    return pc::HundredthsOfDay(pc::TheClock().Time());
+}
 
 } // namespace
 

@@ -23,13 +23,23 @@ MachineAnswers machine;
 constexpr uint16_t ZeroFlag = 0x0040;
 constexpr uint16_t PageBytes = 0x1000; // 80 x 25 x 2, rounded as the BIOS does
 
-uint8_t Bda(uint16_t ofs) { return Mem(BiosSeg, ofs); }
-void SetBda(uint16_t ofs, uint8_t v) { Mem(BiosSeg, ofs) = v; }
+uint8_t Bda(uint16_t ofs) {
+    return Mem(BiosSeg, ofs);
+}
+void SetBda(uint16_t ofs, uint8_t v) {
+    Mem(BiosSeg, ofs) = v;
+}
 
-uint16_t VideoSegFor(uint8_t mode) { return mode == 7 ? MonoSeg : ColorSeg; }
+uint16_t VideoSegFor(uint8_t mode) {
+    return mode == 7 ? MonoSeg : ColorSeg;
+}
 
-bool IsVga() { return machine.adapter == 0x07 || machine.adapter == 0x08; }
-bool IsMcga() { return machine.adapter == 0x0B || machine.adapter == 0x0C; }
+bool IsVga() {
+    return machine.adapter == 0x07 || machine.adapter == 0x08;
+}
+bool IsMcga() {
+    return machine.adapter == 0x0B || machine.adapter == 0x0C;
+}
 
 void ClearPageMemory(uint16_t seg) {
     for (uint16_t ofs = 0; ofs < 0x8000; ofs += 2) SetMemW(seg, ofs, 0x0720);
@@ -171,8 +181,8 @@ void Keyboard(Registers& r) {
 void ClockInt(Registers& r) {
     if (Hi(r.ax) != 0x00) return;
     // 18.2 ticks a second since midnight.
-    uint32_t ticks = static_cast<uint32_t>(uint64_t(HundredthsOfDay(TheClock().Time())) * 1193180 /
-                                           65536 / 100);
+    uint32_t ticks =
+        static_cast<uint32_t>(uint64_t(HundredthsOfDay(TheClock().Time())) * 1193180 / 65536 / 100);
     r.cx = static_cast<uint16_t>(ticks >> 16);
     r.dx = static_cast<uint16_t>(ticks);
     SetLo(r.ax, 0);
@@ -235,7 +245,9 @@ void SystemServices(Registers& r) {
     if (r.ax == 0x1000) Idle(IdleSliceMs); // the multitasker's pause
 }
 
-void Ems(Registers& r) { SetHi(r.ax, 0x84); } // no expanded memory manager
+void Ems(Registers& r) {
+    SetHi(r.ax, 0x84);
+} // no expanded memory manager
 
 } // namespace
 
@@ -277,7 +289,9 @@ bool PushBiosKey(uint16_t key) {
     return true;
 }
 
-bool BiosKeyWaiting() { return MemW(BiosSeg, BdaKbdHead) != MemW(BiosSeg, BdaKbdTail); }
+bool BiosKeyWaiting() {
+    return MemW(BiosSeg, BdaKbdHead) != MemW(BiosSeg, BdaKbdTail);
+}
 
 uint16_t PeekBiosKey() {
     if (!BiosKeyWaiting()) return 0;
@@ -294,7 +308,9 @@ uint16_t PopBiosKey() {
     return key;
 }
 
-void SetKeyPump(KeyPump pump) { keyPump = pump; }
+void SetKeyPump(KeyPump pump) {
+    keyPump = pump;
+}
 
 void PumpKeys() {
     if (keyPump) keyPump();
@@ -317,12 +333,16 @@ VideoState CurrentVideo() {
     return v;
 }
 
-void SetBellHook(BellHook hook) { bellHook = hook; }
+void SetBellHook(BellHook hook) {
+    bellHook = hook;
+}
 void Bell() {
     if (bellHook) bellHook();
 }
 
-MachineAnswers& Machine() { return machine; }
+MachineAnswers& Machine() {
+    return machine;
+}
 
 void SetStartupVideoMode(uint8_t mode) {
     SetBda(BdaVideoMode, mode == 7 ? 7 : 3);

@@ -8,7 +8,7 @@ namespace pc {
 namespace {
 
 class SystemClock : public Clock {
-public:
+  public:
     DosTime Time() override {
         timeval tv{};
         gettimeofday(&tv, nullptr);
@@ -42,7 +42,9 @@ public:
 SystemClock systemClock;
 Clock* current = &systemClock;
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 int DaysIn(int y, int m) {
     static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return (m == 2 && IsLeap(y)) ? 29 : days[(m - 1) % 12];
@@ -50,10 +52,16 @@ int DaysIn(int y, int m) {
 
 } // namespace
 
-Clock& TheClock() { return *current; }
-void SetClock(Clock* clock) { current = clock ? clock : &systemClock; }
+Clock& TheClock() {
+    return *current;
+}
+void SetClock(Clock* clock) {
+    current = clock ? clock : &systemClock;
+}
 
-FakeClock::FakeClock(DosDate d, DosTime t) : date_(d), msOfDay_(0) { Set(t); }
+FakeClock::FakeClock(DosDate d, DosTime t) : date_(d), msOfDay_(0) {
+    Set(t);
+}
 
 void FakeClock::Set(DosTime t) {
     msOfDay_ = ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.hundredths * 10;
@@ -69,7 +77,9 @@ DosTime FakeClock::Time() {
     return t;
 }
 
-DosDate FakeClock::Date() { return date_; }
+DosDate FakeClock::Date() {
+    return date_;
+}
 
 void FakeClock::Advance(int64_t ms) {
     if (ms <= 0) return;

@@ -25,7 +25,9 @@ namespace {
 int lastExitCode = 0;
 std::vector<std::string> args;
 
-char Up(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+char Up(char c) {
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+}
 
 // DOS wildcard match without regard to case: '*' any run, '?' any one
 // character; "*.*" matches every name, with or without an extension.
@@ -67,7 +69,8 @@ int32_t PackedTime(time_t t) {
     int year = lt.tm_year + 1900 - 1980;
     if (year < 0) year = 0;
     uint32_t date = (uint32_t(year) << 9) | (uint32_t(lt.tm_mon + 1) << 5) | uint32_t(lt.tm_mday);
-    uint32_t tim = (uint32_t(lt.tm_hour) << 11) | (uint32_t(lt.tm_min) << 5) | uint32_t(lt.tm_sec / 2);
+    uint32_t tim =
+        (uint32_t(lt.tm_hour) << 11) | (uint32_t(lt.tm_min) << 5) | uint32_t(lt.tm_sec / 2);
     return static_cast<int32_t>((date << 16) | tim);
 }
 
@@ -238,7 +241,9 @@ void SetArgs(int argc, char** argv) {
     args.assign(argv, argv + argc);
 }
 
-int ParamCount() { return args.empty() ? 0 : static_cast<int>(args.size()) - 1; }
+int ParamCount() {
+    return args.empty() ? 0 : static_cast<int>(args.size()) - 1;
+}
 
 std::string ParamStr(int index) {
     if (index == 0) {
@@ -269,7 +274,8 @@ void Exec(std::string_view program, std::string_view commandLine) {
     std::vector<std::string> argvs{prog};
     // The command processor's "/C command" is the shell's "-c command".
     size_t i = line.find_first_not_of(' ');
-    if (i != std::string::npos && line.size() >= i + 2 && line[i] == '/' && Up(line[i + 1]) == 'C') {
+    if (i != std::string::npos && line.size() >= i + 2 && line[i] == '/' &&
+        Up(line[i + 1]) == 'C') {
         argvs.push_back("-c");
         argvs.push_back(line.substr(line.find_first_not_of(' ', i + 2) == std::string::npos
                                         ? line.size()
@@ -298,11 +304,14 @@ void Exec(std::string_view program, std::string_view commandLine) {
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
     lastExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
     DosError = (WIFEXITED(status) && WEXITSTATUS(status) == 127) ? ioFileNotFound : 0;
 }
 
-int DosExitCode() { return lastExitCode; }
+int DosExitCode() {
+    return lastExitCode;
+}
 
 } // namespace pc

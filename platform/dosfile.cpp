@@ -13,12 +13,18 @@ uint8_t FileMode = 2;
 
 namespace {
 
-void Fail(int err) { SetIoResult(DosErrorFromErrno(err)); }
+void Fail(int err) {
+    SetIoResult(DosErrorFromErrno(err));
+}
 
 // A file operation does nothing while an earlier failure has not been read.
-bool Blocked() { return InOutRes != 0; }
+bool Blocked() {
+    return InOutRes != 0;
+}
 
-bool IsOpen(const FileRec& f) { return f.fd >= 0 && f.mode != fmClosed; }
+bool IsOpen(const FileRec& f) {
+    return f.fd >= 0 && f.mode != fmClosed;
+}
 
 int OpenFlagsFor(uint8_t mode) {
     switch (mode & 7) {
@@ -254,9 +260,15 @@ void Assign(TextRec& t, std::string_view name) {
     t.atEof = false;
 }
 
-void Reset(TextRec& t) { OpenText(t, O_RDONLY, fmInput); }
-void Rewrite(TextRec& t) { OpenText(t, O_WRONLY | O_CREAT | O_TRUNC, fmOutput); }
-void Append(TextRec& t) { OpenText(t, O_WRONLY | O_APPEND, fmOutput); }
+void Reset(TextRec& t) {
+    OpenText(t, O_RDONLY, fmInput);
+}
+void Rewrite(TextRec& t) {
+    OpenText(t, O_WRONLY | O_CREAT | O_TRUNC, fmOutput);
+}
+void Append(TextRec& t) {
+    OpenText(t, O_WRONLY | O_APPEND, fmOutput);
+}
 
 void ReadLn(TextRec& t, std::string& line, size_t max) {
     line.clear();

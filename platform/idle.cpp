@@ -26,7 +26,9 @@ void UnregisterIdleClient(IdleClient* client) {
     c.erase(std::remove(c.begin(), c.end(), client), c.end());
 }
 
-void SetBeforeIdleHook(BeforeIdleHook hook) { beforeIdle = hook; }
+void SetBeforeIdleHook(BeforeIdleHook hook) {
+    beforeIdle = hook;
+}
 
 namespace {
 

@@ -4,15 +4,15 @@
 // is ready or the time is up. Before blocking it brings the sysop's screen up
 // to date. On a fake clock Idle does not sleep: it advances the clock.
 #pragma once
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <poll.h>
 #include <vector>
 
 namespace pc {
 
 class IdleClient {
-public:
+  public:
     virtual ~IdleClient() = default;
     // Appends the descriptors (and events) this client wants watched.
     virtual void Want(std::vector<pollfd>& fds) = 0;

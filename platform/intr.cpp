@@ -18,7 +18,9 @@ void Intr(uint8_t vector, Registers& r) {
     (h ? h : NoHandler)(r);
 }
 
-void MsDos(Registers& r) { Intr(0x21, r); }
+void MsDos(Registers& r) {
+    Intr(0x21, r);
+}
 
 IntHandler SetIntHandler(uint8_t vector, IntHandler handler) {
     IntHandler old = Slot(vector);
@@ -26,6 +28,8 @@ IntHandler SetIntHandler(uint8_t vector, IntHandler handler) {
     return old;
 }
 
-IntHandler GetIntHandler(uint8_t vector) { return Slot(vector); }
+IntHandler GetIntHandler(uint8_t vector) {
+    return Slot(vector);
+}
 
 } // namespace pc

@@ -24,7 +24,9 @@ struct HaltUnwind {};
 volatile sig_atomic_t breakFlag = 0;
 bool haltInProgress = false;
 
-extern "C" void OnBreakSignal(int) { breakFlag = 1; }
+extern "C" void OnBreakSignal(int) {
+    breakFlag = 1;
+}
 
 extern "C" char __executable_start;
 
@@ -40,7 +42,9 @@ CodeAddress AddressOf(const void* returnAddress) {
     return a;
 }
 
-[[noreturn]] void Unwind() { throw HaltUnwind{}; }
+[[noreturn]] void Unwind() {
+    throw HaltUnwind{};
+}
 
 int Terminate() {
     haltInProgress = true;
@@ -84,7 +88,9 @@ void Halt(int code) {
     Unwind();
 }
 
-void Halt() { Halt(0); }
+void Halt() {
+    Halt(0);
+}
 
 __attribute__((noinline)) void RunError(int code) {
     ExitCode = code;
@@ -138,8 +144,12 @@ __attribute__((noinline)) void SetIoResult(int code) {
     }
 }
 
-void RaiseBreak() { breakFlag = 1; }
-bool BreakPending() { return breakFlag != 0; }
+void RaiseBreak() {
+    breakFlag = 1;
+}
+bool BreakPending() {
+    return breakFlag != 0;
+}
 
 void CheckBreak() {
     if (breakFlag && !haltInProgress) {

@@ -66,13 +66,13 @@ void SetIoResult(int code);
 
 // Turns the I/O check off for the lifetime of the object ({$I-} ... {$I+}).
 class IoCheckOff {
-public:
+  public:
     IoCheckOff() : saved_(IoChecking) { IoChecking = false; }
     ~IoCheckOff() { IoChecking = saved_; }
     IoCheckOff(const IoCheckOff&) = delete;
     IoCheckOff& operator=(const IoCheckOff&) = delete;
 
-private:
+  private:
     bool saved_;
 };
 

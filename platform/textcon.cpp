@@ -80,7 +80,9 @@ void Put(Cursor& c, char ch) {
 
 } // namespace
 
-void SetOutputHook(OutputHook hook) { outputHook = hook; }
+void SetOutputHook(OutputHook hook) {
+    outputHook = hook;
+}
 
 void InitTextConsole() {
     TextConsole = TextConsoleState{};
@@ -89,7 +91,8 @@ void InitTextConsole() {
 
 void TextColor(uint8_t color) {
     uint8_t blink = (color & 0x90) ? 0x80 : 0;
-    TextConsole.TextAttr = static_cast<uint8_t>((TextConsole.TextAttr & 0x70) | (color & 0x0F) | blink);
+    TextConsole.TextAttr =
+        static_cast<uint8_t>((TextConsole.TextAttr & 0x70) | (color & 0x0F) | blink);
 }
 
 void TextBackground(uint8_t color) {
@@ -147,7 +150,9 @@ void ConWrite(std::string_view text) {
     if (outputHook) outputHook();
 }
 
-void ConWriteChar(char ch) { ConWrite(std::string_view(&ch, 1)); }
+void ConWriteChar(char ch) {
+    ConWrite(std::string_view(&ch, 1));
+}
 
 void ConWriteLn(std::string_view text) {
     ConWrite(text);

@@ -1,0 +1,130 @@
+#include "kit/terminal/localansi.h"
+
+#include "platform/textcon.h"
+
+#include <cctype>
+
+namespace kit {
+
+LocalAnsiState LocalAnsiColors;
+
+namespace {
+
+bool IsDigit(char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+uint8_t WindowWidth() {
+    return uint8_t(pc::TextConsole.WindRight - pc::TextConsole.WindLeft + 1);
+}
+uint8_t WindowHeight() {
+    return uint8_t(pc::TextConsole.WindBottom - pc::TextConsole.WindTop + 1);
+}
+
+// Moves the cursor unless the target lies off the screen.
+void MoveTo(int x, int y) {
+    if (x < 1 || y < 1 || x > WindowWidth() || y > WindowHeight()) return;
+    pc::GotoXY(uint8_t(x), uint8_t(y));
+}
+
+// n for the cursor moves: the number after "[", 1 when the final letter
+// follows directly.
+int MoveCount(std::string_view seq) {
+    if (seq.size() < 2 || !IsDigit(seq[1])) return 1;
+    return AnsiNumber(seq, 1);
+}
+
+void SetColors(std::string_view seq) {
+    LocalAnsiState& s = LocalAnsiColors;
+    // Parameters: after the "[" and after every ";".
+    size_t pos = 1;
+    for (;;) {
+        uint8_t p = AnsiNumber(seq, pos);
+        if (p >= 30 && p <= 37) {
+            s.Foreground = AnsiToPc[p - 30];
+            if (s.Bold) s.Foreground = uint8_t(s.Foreground + 8);
+        } else if (p >= 40 && p <= 47) {
+            s.Background = AnsiToPc[p - 40];
+        } else if (p == 0) {
+            s.Bold = false;
+            s.Blink = false;
+            s.Foreground = 7;
+            s.Background = 0;
+        } else if (p == 1) {
+            s.Bold = true;
+        } else if (p == 5) {
+            s.Blink = true;
+        }
+        size_t semi = seq.find(';', pos);
+        if (semi == std::string_view::npos) break;
+        pos = semi + 1;
+    }
+    if (s.Bold && s.Foreground < 8) s.Foreground = uint8_t(s.Foreground + 8);
+    if (s.Blink && s.Foreground < 16) s.Foreground = uint8_t(s.Foreground + 16);
+    pc::TextBackground(s.Background);
+    if (s.Foreground >= 16)
+        pc::TextColor(uint8_t((s.Foreground & 0x0F) | pc::Blink));
+    else
+        pc::TextColor(s.Foreground);
+}
+
+} // namespace
+
+uint8_t AnsiNumber(std::string_view seq, size_t pos) {
+    uint8_t v = 0;
+    for (size_t i = pos; i < pos + 2 && i < seq.size() && IsDigit(seq[i]); ++i)
+        v = uint8_t(v * 10 + (seq[i] - '0'));
+    return v;
+}
+
+void LocalAnsi(std::string_view seq) {
+    if (seq.empty()) return;
+    char final = seq.back();
+    int x = pc::WhereX(), y = pc::WhereY();
+    switch (final) {
+    case 'm': SetColors(seq); break;
+    case 'J': pc::ClrScr(); break;
+    case 'K': pc::ClrEol(); break;
+    case 'A': {
+        int n = MoveCount(seq);
+        if (n > y) n = y;
+        MoveTo(x, y - n);
+        break;
+    }
+    case 'B': MoveTo(x, y + MoveCount(seq)); break;
+    case 'C': MoveTo(x + MoveCount(seq), y); break;
+    case 'D': {
+        int n = MoveCount(seq);
+        if (n > x) n = x;
+        MoveTo(x - n, y);
+        break;
+    }
+    case 'H':
+    case 'f': {
+        int row = AnsiNumber(seq, 1);
+        if (row == 0) row = 1;
+        int col = 1;
+        size_t semi = seq.find(';');
+        if (semi != std::string_view::npos) col = AnsiNumber(seq, semi + 1);
+        MoveTo(col, row);
+        break;
+    }
+    case 's':
+        LocalAnsiColors.SavedX = uint8_t(x);
+        LocalAnsiColors.SavedY = uint8_t(y);
+        LocalAnsiColors.HaveSaved = true;
+        break;
+    case 'u':
+        // Before any save there is no stored place: the cursor stays.
+        if (LocalAnsiColors.HaveSaved) MoveTo(LocalAnsiColors.SavedX, LocalAnsiColors.SavedY);
+        break;
+    default: break;
+    }
+}
+
+void ResetLocalAnsi() {
+    LocalAnsiColors.Bold = false;
+    LocalAnsiColors.Blink = false;
+}
+
+} // namespace kit

@@ -1,0 +1,30 @@
+// The sysop's copy of the ANSI sequences sent to the caller: colours, screen
+// and line clears and cursor moves, turned into local console actions.
+#pragma once
+#include <cstdint>
+#include <string_view>
+
+namespace kit {
+
+struct LocalAnsiState {
+    uint8_t Foreground = 0; // 0-15, plus 16 while blinking
+    uint8_t Background = 0; // 0-7
+    bool Bold = false;
+    bool Blink = false;
+    bool HaveSaved = false;
+    uint8_t SavedX = 1, SavedY = 1;
+};
+extern LocalAnsiState LocalAnsiColors;
+
+// ANSI colour digit to PC colour (the same table maps both ways).
+constexpr uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+// The value of the leading decimal digits of the two characters at pos
+// (0 when the first is not a digit).
+uint8_t AnsiNumber(std::string_view seq, size_t pos);
+
+// Sequence: from the "[" up to and including the final letter, no ESC.
+void LocalAnsi(std::string_view sequence);
+void ResetLocalAnsi();
+
+} // namespace kit
