@@ -33,9 +33,6 @@ bool FileExists(std::string_view path);
 // Appends "\" unless the path is empty or already ends with one.
 std::string AddBackslash(std::string_view path);
 
-// Waits ms milliseconds of the platform clock, giving the processor away.
-void Delay(int ms);
-
 // The kit's exit procedure: puts the previous exit procedure back, sets the
 // local text attribute to light grey on black and calls Door.ExitHook.
 void KitExitProc();

@@ -1,0 +1,244 @@
+#include "kit/terminal/dooroutput.h"
+
+#include "kit/context/timeslice.h"
+#include "kit/terminal/fossillink.h"
+#include "kit/terminal/localansi.h"
+#include "kit/terminal/supervision.h"
+#include "kit/terminal/terminalstate.h"
+#include "kit/terminal/windows.h"
+#include "platform/textcon.h"
+
+#include <algorithm>
+
+namespace kit {
+
+namespace {
+
+constexpr char Esc = 27;
+constexpr char CtrlK = 11;
+
+// PC colour to ANSI colour digit, kept twice so that a background index
+// 8-15 reads the same digit as 0-7.
+constexpr char AnsiDigit[16] = {'0', '4', '2', '6', '1', '5', '3', '7',
+                                '0', '4', '2', '6', '1', '5', '3', '7'};
+
+bool IsFinal(char ch) {
+    constexpr std::string_view finals = "ABCDfHJKmus";
+    return finals.find(ch) != std::string_view::npos;
+}
+
+// The value of one hexadecimal digit of a colour code; -1 for anything else.
+int HexValue(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+// Text to the local screen: plain characters through the console's text
+// output, ESC sequences cut out and handed to the local ANSI interpreter.
+// The scanner starts afresh at every call, so a sequence left open at the
+// end of the text is dropped.
+void LocalScan(std::string_view text) {
+    bool inSequence = false;
+    std::string sequence;
+    size_t run = 0; // start of the pending run of plain text
+    for (size_t i = 0; i < text.size(); ++i) {
+        char ch = text[i];
+        if (!inSequence) {
+            if (ch == Esc) {
+                pc::ConWrite(text.substr(run, i - run));
+                inSequence = true;
+                sequence.clear();
+            }
+            continue;
+        }
+        sequence += ch;
+        if (IsFinal(ch)) {
+            LocalAnsi(sequence);
+            inSequence = false;
+            run = i + 1;
+        }
+    }
+    if (!inSequence && run < text.size()) pc::ConWrite(text.substr(run));
+}
+
+} // namespace
+
+std::string SgrSequence(uint8_t background, uint8_t foreground, uint8_t blink) {
+    char bright = '0';
+    if (foreground > 7) {
+        foreground = static_cast<uint8_t>(foreground - 8);
+        bright = '1';
+    }
+    std::string s{Esc, '['};
+    if (blink == 1) {
+        s += bright;
+        s += ";5";
+    } else {
+        s += "0;";
+        s += bright;
+    }
+    s += ";3";
+    s += AnsiDigit[foreground & 15];
+    s += ";4";
+    s += AnsiDigit[background & 15];
+    s += 'm';
+    return s;
+}
+
+void SetColor(uint8_t background, uint8_t foreground, uint8_t blink) {
+    std::string sequence = SgrSequence(background, foreground, blink);
+    if (TerminalState.GraphicsMode == 1) {
+        SendString(sequence);
+    } else {
+        LocalAnsi(std::string_view(sequence).substr(1));
+    }
+}
+
+std::string ColorCode(std::string_view code) {
+    if (TerminalState.GraphicsMode != 1) return {};
+    // A code cut off by the end of the text, or one with other characters
+    // than hexadecimal digits, yields no sequence and leaves the colour.
+    if (code.size() < 2) return {};
+    int background = HexValue(code[0]);
+    int foreground = HexValue(code[1]);
+    if (background < 0 || foreground < 0) return {};
+    uint8_t blink = 0;
+    if (background > 7) {
+        background -= 8;
+        blink = 1;
+    }
+    return SgrSequence(static_cast<uint8_t>(background), static_cast<uint8_t>(foreground), blink);
+}
+
+void SendString(std::string_view text) {
+    TerminalStateRecord& t = TerminalState;
+    if (t.LocalDisplay) LocalScan(text);
+    if (t.LocalMode) return;
+    std::string_view rest = text;
+    for (;;) {
+        CheckStatus();
+        if (rest.empty()) return;
+        uint16_t count = static_cast<uint16_t>(std::min<size_t>(rest.size(), 0xFFFF));
+        uint16_t taken = WriteBlock(rest.data(), count);
+        rest.remove_prefix(taken);
+        if (rest.empty()) return;
+        // A full transmit buffer: let it drain instead of spinning.
+        if (taken == 0) GiveUpTimeSlice();
+    }
+}
+
+void SendCrLf() {
+    TerminalStateRecord& t = TerminalState;
+    if (!t.LocalMode) {
+        SendChar(13);
+        SendChar(10);
+    }
+    if (t.LocalDisplay || t.LocalMode) {
+        pc::ConWrite("\r\n");
+        if (t.StatusLineOn) ProtectStatusLine();
+    }
+}
+
+void ClearScreen() {
+    TerminalStateRecord& t = TerminalState;
+    pc::TextColor(7);
+    pc::TextBackground(0);
+    if (t.StatusLineOn) {
+        if (!t.LocalMode) SendChar(12);
+        if (t.LocalDisplay) {
+            for (uint8_t row = 1; row <= 23; ++row) {
+                pc::GotoXY(1, row);
+                pc::ClrEol();
+            }
+        }
+        pc::GotoXY(1, 1);
+    } else if (t.GraphicsMode == 1) {
+        WriteColor(0, 15, 0, std::string{Esc, '[', '2', 'J'});
+    } else {
+        pc::ClrScr();
+        SendChar(12);
+    }
+}
+
+void CursorTo(uint8_t row, uint8_t column) {
+    TerminalStateRecord& t = TerminalState;
+    if (t.GraphicsMode != 1 || row > 25 || column > 80) return;
+    std::string position{Esc, '['};
+    position += std::to_string(row);
+    position += ';';
+    position += std::to_string(column);
+    position += 'H';
+    WriteColor(t.CurBackground, t.CurForeground, t.CurBlink, position);
+}
+
+void ProtectStatusLine() {
+    if (pc::WhereY() < 24) return;
+    uint8_t column = pc::WhereX();
+    ScrollRegion(0, 1, 1, 80, 23);
+    pc::GotoXY(1, 23);
+    pc::ClrEol();
+    pc::GotoXY(column, 23);
+}
+
+void DoorOutput(std::string_view text, LineMode mode, uint8_t background, uint8_t foreground,
+                uint8_t blink) {
+    TerminalStateRecord& t = TerminalState;
+    CheckStatus();
+    if (background != t.CurBackground || foreground != t.CurForeground || blink != t.CurBlink) {
+        t.CurBackground = background;
+        t.CurForeground = foreground;
+        t.CurBlink = blink;
+        CheckStatus();
+    }
+    SetColor(background, foreground, blink);
+
+    // Embedded colour codes become SGR sequences (nothing for a plain
+    // caller). A removed code may join a Ctrl-K before it with a "[" after
+    // it into a new code, so the search resumes one place before.
+    std::string out(text);
+    size_t p = out.find("\x0B[");
+    while (p != std::string::npos) {
+        std::string_view code = std::string_view(out).substr(p + 2, 2);
+        std::string sequence = ColorCode(code);
+        out.replace(p, 2 + code.size(), sequence);
+        p = out.find("\x0B[", p > 0 ? p - 1 : 0);
+    }
+    SendString(out);
+
+    if (mode == LineMode::CrLf) {
+        WriteColor(0, 0, 0, {});
+        SendCrLf();
+        WriteColor(background, foreground, blink, {});
+    }
+    CheckStatus();
+}
+
+void WriteLnColor(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text) {
+    DoorOutput(text, LineMode::CrLf, background, foreground, blink);
+    if (TerminalState.StatusLineOn) ProtectStatusLine();
+}
+
+void WriteColor(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text) {
+    DoorOutput(text, LineMode::NoCrLf, background, foreground, blink);
+}
+
+void LocalWrite(std::string_view text, bool addCrLf, uint8_t background, uint8_t foreground,
+                uint8_t blink) {
+    std::string line(text);
+    if (addCrLf) line += "\r\n";
+    SetColor(background, foreground, blink);
+    if (TerminalState.LocalDisplay) LocalScan(line);
+}
+
+void WriteLocalLn(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text) {
+    LocalWrite(text, true, background, foreground, blink);
+    if (TerminalState.StatusLineOn) ProtectStatusLine();
+}
+
+void WriteLocal(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text) {
+    LocalWrite(text, false, background, foreground, blink);
+}
+
+} // namespace kit

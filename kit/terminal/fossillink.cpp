@@ -1,0 +1,152 @@
+#include "kit/terminal/fossillink.h"
+
+#include "kit/context/clocktext.h"
+#include "kit/context/debuglog.h"
+#include "kit/context/timeslice.h"
+#include "kit/terminal/delay.h"
+#include "kit/terminal/supervision.h"
+#include "kit/terminal/terminalstate.h"
+#include "platform/intr.h"
+#include "platform/runtime.h"
+
+namespace kit {
+
+namespace {
+
+// One driver call: function in AH, port in DX, AL as given, every other
+// register zero.
+pc::Registers Fossil(uint8_t function, uint16_t port, uint8_t al = 0) {
+    pc::Registers r;
+    r.ax = pc::Word(function, al);
+    r.dx = port;
+    pc::Intr(0x14, r);
+    return r;
+}
+
+uint16_t Status() {
+    return Fossil(FossilStatus, TerminalState.ComPort).ax;
+}
+
+bool Activate(uint8_t function, uint16_t port) {
+    return Fossil(function, port).ax == FossilSignature;
+}
+
+// Counts changes of the time-of-day text; about a minute has passed when
+// more than 60 were seen.
+struct ClockChanges {
+    std::string last = TimeText();
+    int count = 0;
+    void Look() {
+        std::string now = TimeText();
+        if (now != last) {
+            ++count;
+            last = now;
+        }
+    }
+    bool Expired() const { return count > 60; }
+};
+
+} // namespace
+
+void FossilInit(uint8_t port) {
+    TerminalStateRecord& t = TerminalState;
+    if (t.LocalMode) {
+        t.FossilPresent = true;
+        return;
+    }
+    uint8_t function = FossilActivateExt;
+    t.FossilPresent = Activate(function, FossilNoPort);
+    if (!t.FossilPresent) {
+        function = FossilActivate;
+        t.FossilPresent = Activate(function, FossilNoPort);
+    }
+    t.ActivateFunction = function;
+    t.FossilPresent = Activate(function, port);
+}
+
+bool OpenComm() {
+    FossilInit(TerminalState.ComPort);
+    if (!TerminalState.OutBuffered) EnableFlowControl();
+    return TerminalState.FossilPresent;
+}
+
+char ReceiveChar(uint8_t port) {
+    if (TerminalState.LocalMode) return 0;
+    return static_cast<char>(pc::Lo(Fossil(FossilReceiveWait, port).ax));
+}
+
+bool PortStatus(uint8_t port) {
+    if (TerminalState.LocalMode) return false;
+    return (Fossil(FossilStatus, port).ax & StatusInputWaiting) != 0;
+}
+
+bool CharWaiting() {
+    return PortStatus(TerminalState.ComPort);
+}
+
+bool CarrierDetect() {
+    if (TerminalState.LocalMode) return true;
+    return (Status() & StatusCarrier) != 0;
+}
+
+bool OutputEmpty() {
+    if (TerminalState.LocalMode) return true;
+    return (Status() & StatusOutputEmpty) != 0;
+}
+
+void SetDtr(bool on) {
+    if (TerminalState.LocalMode) return;
+    Fossil(FossilDtr, TerminalState.ComPort, on ? 1 : 0);
+}
+
+void EnableFlowControl() {
+    if (TerminalState.LocalMode) return;
+    Fossil(FossilFlowControl, TerminalState.ComPort, 0x02);
+}
+
+void SendChar(char ch) {
+    if (TerminalState.LocalMode) return;
+    // Unbuffered output: every character leaves the driver before the next
+    // is queued. The wait has the same bound as the transmit below; a buffer
+    // that never drains then leaves the decision to the transmit.
+    if (!TerminalState.OutBuffered) {
+        ClockChanges drain;
+        while (!OutputEmpty() && !drain.Expired()) {
+            GiveUpTimeSlice();
+            drain.Look();
+        }
+    }
+    ClockChanges changes;
+    for (;;) {
+        changes.Look();
+        uint16_t taken =
+            Fossil(FossilTransmitNoWait, TerminalState.ComPort, static_cast<uint8_t>(ch)).ax;
+        if (taken == 1) return;
+        if (changes.Expired()) break;
+        GiveUpTimeSlice();
+    }
+    pc::Halt(ExitCannotSend);
+}
+
+uint16_t WriteBlock(const char* data, uint16_t count) {
+    pc::Registers r;
+    r.ax = pc::Word(FossilWriteBlock, 0);
+    r.cx = count;
+    r.dx = TerminalState.ComPort;
+    r.far = const_cast<char*>(data);
+    pc::Intr(0x14, r);
+    // A driver never takes more than it was offered.
+    return r.ax < count ? r.ax : count;
+}
+
+void HangUp() {
+    SetDtr(false);
+    Delay(700);
+    SetDtr(true);
+    Delay(700);
+    WriteLog("Hanging up...");
+    TerminalState.LocalMode = true;
+    pc::Halt(ExitHungUp);
+}
+
+} // namespace kit

@@ -1,0 +1,66 @@
+#include "kit/context/timeslice.h"
+#include "kit/terminal/fossillink.h"
+#include "kit/terminal/statusline.h"
+#include "kit/terminal/supervision.h"
+#include "kit/terminal/terminalstate.h"
+#include "platform/textcon.h"
+
+namespace kit {
+
+namespace {
+
+constexpr uint8_t ScanF1 = 0x3B;
+constexpr uint8_t ScanF10 = 0x44;
+constexpr uint8_t ScanAltD = 0x20;
+
+// KeyWaiting is true only while the wait runs its tick, also when the tick
+// ends the program.
+struct KeyWaitTick {
+    KeyWaitTick() { TerminalState.KeyWaiting = true; }
+    ~KeyWaitTick() { TerminalState.KeyWaiting = false; }
+    KeyWaitTick(const KeyWaitTick&) = delete;
+    KeyWaitTick& operator=(const KeyWaitTick&) = delete;
+};
+
+// An extended local key while the kit waits: status pages and Alt-D are
+// acted on, every other one is dropped.
+void ExtendedKey(uint8_t scan) {
+    TerminalStateRecord& t = TerminalState;
+    if (scan >= ScanF1 && scan <= ScanF10) {
+        StatusPage(static_cast<uint8_t>(scan - ScanF1 + 1));
+    } else if (scan == ScanAltD) {
+        t.LocalDisplay = t.LocalMode ? true : !t.LocalDisplay;
+        DrawStatusLine();
+    }
+}
+
+} // namespace
+
+char GetKey() {
+    TerminalStateRecord& t = TerminalState;
+    for (;;) {
+        CheckStatus();
+        t.InactivityLeft = t.InactivityLimit;
+        bool localKey = false;
+        for (;;) {
+            {
+                KeyWaitTick waiting;
+                CheckStatus();
+            }
+            GiveUpTimeSlice();
+            // The local keyboard comes first when both sides have a key.
+            localKey = pc::KeyPressed();
+            if (localKey || (!t.LocalMode && CharWaiting())) break;
+        }
+        if (localKey) {
+            char ch = pc::ReadKey();
+            if (ch != 0) return ch;
+            ExtendedKey(static_cast<uint8_t>(pc::ReadKey()));
+            continue;
+        }
+        CheckStatus();
+        return ReceiveChar(t.ComPort);
+    }
+}
+
+} // namespace kit

@@ -1,0 +1,278 @@
+#include "kit/terminal/showfile.h"
+
+#include "kit/context/clocktext.h"
+#include "kit/context/doorstate.h"
+#include "kit/context/textroutines.h"
+#include "kit/terminal/delay.h"
+#include "kit/terminal/dooroutput.h"
+#include "kit/terminal/statusline.h"
+#include "kit/terminal/supervision.h"
+#include "kit/terminal/terminalstate.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+#include "platform/textcon.h"
+
+namespace kit {
+
+namespace {
+
+constexpr char CtrlA = 1, CtrlF = 6, CtrlK = 11, CtrlL = 12, CtrlW = 23, Esc = 27;
+constexpr size_t PieceMax = 80;
+
+int HexValue(char ch) {
+    if (ch >= '0' && ch <= '9') return ch - '0';
+    if (ch >= 'A' && ch <= 'F') return ch - 'A' + 10;
+    if (ch >= 'a' && ch <= 'f') return ch - 'a' + 10;
+    return -1;
+}
+
+// The attribute bytes of the exit-info record as texts, "X" for a set bit,
+// bit 0 first.
+struct AttributeTexts {
+    std::string first, second;
+};
+
+std::string YesNo(bool yes) {
+    return yes ? "YES" : "NO";
+}
+std::string BitText(const std::string& flags, int bit) {
+    return YesNo(flags[bit] == 'X');
+}
+
+void ReadExitInfo() {
+    if (!FileExists(ExitInfoFileName)) pc::Halt(ExitNoExitInfo);
+    pc::FileMode = pc::ReadWriteDenyNone;
+    pc::FileRec f;
+    pc::Assign(f, ExitInfoFileName);
+    pc::Reset(f, sizeof(ExitInfoRecord));
+    pc::BlockRead(f, &Door.ExitInfo, 1);
+    pc::Close(f);
+}
+
+// The yes/no codes shared by the caller and the system codes; false when
+// the letter is not one of them.
+bool AttributeCode(char letter, const AttributeTexts& a, std::string& value) {
+    switch (letter) {
+    case 'Y': value = BitText(a.first, 2); return true;
+    case 'Z': value = BitText(a.first, 1); return true;
+    case '0': value = BitText(a.first, 6); return true;
+    case '1': value = BitText(a.first, 7); return true;
+    case '2': value = BitText(a.second, 0); return true;
+    default: return false;
+    }
+}
+
+std::string AnsiYesNo() {
+    return YesNo(TerminalState.GraphicsMode == 1);
+}
+
+// Ctrl-F followed by a letter: facts about the caller.
+std::string CallerCode(char letter, const AttributeTexts& a) {
+    const ExitInfoRecord& e = Door.ExitInfo;
+    std::string value;
+    if (AttributeCode(letter, a, value)) return value;
+    switch (letter) {
+    case 'A': return ProperCase(Door.UserName.view());
+    case 'B': return ProperCase(Door.UserLocation.view());
+    case 'C': return "Hidden";
+    case 'D': return e.DataPhone.str();
+    case 'E': return e.VoicePhone.str();
+    case 'F': return e.LastDate.str();
+    case 'G': return e.LastTime.str();
+    case 'H': return Door.FlagText[0].str();
+    case 'I': return Door.FlagText[1].str();
+    case 'J': return Door.FlagText[2].str();
+    case 'K': return Door.FlagText[3].str();
+    case 'L': return std::to_string(e.Credit);
+    case 'M': return std::to_string(e.MsgsPosted);
+    case 'N': return std::to_string(e.LastRead);
+    case 'O': return std::to_string(e.Security);
+    case 'P': return std::to_string(e.NoCalls);
+    case 'Q': return std::to_string(e.Uploads);
+    case 'R': return std::to_string(e.UploadsK);
+    case 'S': return std::to_string(e.Downloads);
+    case 'T': return std::to_string(e.DownloadsK);
+    case 'U': return std::to_string(e.Elapsed);
+    case 'V': return std::to_string(e.ScreenLength);
+    case 'W': return ProperCase(Door.UserFirstName.view());
+    case 'X': return AnsiYesNo();
+    case '3': return e.Handle.str();
+    case '4': return e.FirstDate.str();
+    case '5': return e.BirthDate.str();
+    case '6': return e.SubDate.str();
+    case '$': return e.Address1.str();
+    case '%': return e.Address2.str();
+    case '&': return e.Address3.str();
+    case '<': {
+        static const char* const formats[] = {"DD-MM-YY ", "MM-DD-YY ", "YY-MM-DD ", "DD-Mmm-YY"};
+        return e.DateFormat < 4 ? formats[e.DateFormat] : "";
+    }
+    default: return "N/A";
+    }
+}
+
+// Ctrl-K followed by a letter (other than "[" and "]"): facts about the
+// system and the call.
+std::string SystemCode(char letter, const AttributeTexts& a) {
+    const ExitInfoRecord& e = Door.ExitInfo;
+    std::string value;
+    if (AttributeCode(letter, a, value)) return value;
+    switch (letter) {
+    case 'A': return std::to_string(e.SystemCalls);
+    case 'F': return std::to_string(e.NumberPages);
+    case 'I': return TimeText();
+    case 'J': return DateText();
+    case 'L':
+    case 'N':
+    case 'P': return "0";
+    case 'M':
+    case 'U': return std::to_string(e.Elapsed);
+    case 'O': return std::to_string(TerminalState.TimeLeft);
+    case 'R': {
+        std::string_view baud = Door.BaudText.view();
+        size_t blank = baud.find(' ');
+        return blank == std::string_view::npos ? std::string() : std::string(baud.substr(0, blank));
+    }
+    case 'S': return std::to_string(e.Downloads);
+    case 'T': return std::to_string(e.DownloadsK);
+    case 'V': return std::to_string(e.ScreenLength);
+    case 'W': return Door.UserFirstName.str();
+    case 'X': return AnsiYesNo();
+    default: return "N/A";
+    }
+}
+
+// Ctrl-K "]" and a three-digit prompt number.
+std::string PromptText(std::string_view number) {
+    if (number == "497") return "***MESSAGE*** from";
+    if (number == "496") return "on node";
+    if (number == "258") return "Press (RETURN) to continue:";
+    // An unknown number shows its digits once.
+    return std::string(number);
+}
+
+void ShowLine(const std::string& line, const AttributeTexts& attrs) {
+    if (line.empty()) {
+        SendCrLf();
+        return;
+    }
+    const size_t last = line.size() - 1;
+    for (size_t i = 0; i <= last; ++i) {
+        const char ch = line[i];
+        std::string piece(1, ch);
+        if (ch == CtrlA) {
+            piece.clear();
+            while (GetKey() != '\r') {
+            }
+        } else if (ch >= 2 && ch <= 5) {
+            piece.clear();
+        } else if (ch == CtrlL) {
+            piece.clear();
+            ClearScreen();
+        } else if (ch == CtrlW) {
+            piece.clear();
+            Delay(1000);
+        } else if (ch == CtrlF) {
+            // A code letter cut off by the end of the line shows nothing.
+            piece.clear();
+            if (i < last) piece = CallerCode(line[++i], attrs);
+        } else if (ch == CtrlK) {
+            piece.clear();
+            if (i < last) {
+                char letter = line[++i];
+                if (letter == '[') {
+                    std::string_view code = std::string_view(line).substr(i + 1, 2);
+                    ColorFromCode(code);
+                    i += code.size();
+                } else if (letter == ']') {
+                    std::string_view number = std::string_view(line).substr(i + 1, 3);
+                    piece = PromptText(number);
+                    i += number.size();
+                } else {
+                    piece = SystemCode(letter, attrs);
+                }
+            }
+        } else if (ch == Esc && i < last && line[i + 1] == '[') {
+            std::string sequence = AnsiSequence(std::string_view(line).substr(i, PieceMax));
+            // Without a final letter the ESC is an ordinary character.
+            if (!sequence.empty()) {
+                piece = sequence;
+                i += sequence.size() - 1;
+            }
+        }
+        if (line[i] == CtrlW) Delay(1000);
+        if (piece.size() > PieceMax) piece.resize(PieceMax);
+        if (i == last) piece += "\r\n";
+        SendString(piece);
+        if (TerminalState.StatusLineOn && pc::WhereY() > 23) ProtectStatusLine();
+    }
+}
+
+} // namespace
+
+std::string AnsiSequence(std::string_view text) {
+    constexpr std::string_view finals = "ABCDfHJKmus";
+    size_t end = text.find_first_of(finals, 1);
+    if (end == std::string_view::npos) return {};
+    return std::string(text.substr(0, end + 1));
+}
+
+void ColorFromCode(std::string_view code) {
+    // A code cut off by the end of the line, or with characters other than
+    // hexadecimal digits, leaves the colour as it is.
+    if (code.size() < 2) return;
+    int background = HexValue(code[0]);
+    int foreground = HexValue(code[1]);
+    if (background < 0 || foreground < 0) return;
+    uint8_t blink = 0;
+    if (background > 7) {
+        background -= 8;
+        blink = 1;
+    }
+    TerminalStateRecord& t = TerminalState;
+    t.CurBackground = static_cast<uint8_t>(background);
+    t.CurForeground = static_cast<uint8_t>(foreground);
+    t.CurBlink = blink;
+    SetColor(t.CurBackground, t.CurForeground, t.CurBlink);
+}
+
+void ShowFile(std::string_view fileName, std::string_view directory) {
+    if (TerminalState.StatusLineOn) DrawStatusLine();
+    ReadExitInfo();
+    AttributeTexts attrs{FlagsToText(Door.ExitInfo.Attribute),
+                         FlagsToText(Door.ExitInfo.Attribute2)};
+
+    std::string name(fileName);
+    if (name.find('.') == std::string::npos) {
+        std::string extension = ".ASC";
+        if (TerminalState.GraphicsMode == 1 && FileExists(AddBackslash(directory) + name + ".ANS"))
+            extension = ".ANS";
+        name += extension;
+    }
+    if (!directory.empty()) name = AddBackslash(directory) + name;
+    name = UpperText(name);
+
+    pc::TextRec file;
+    pc::Assign(file, name);
+    int opened;
+    {
+        pc::IoCheckOff unchecked;
+        pc::Reset(file);
+        opened = pc::IOResult();
+    }
+    if (opened != 0) {
+        WriteColor(0, 1, 0, "ShowFile Error: missing file: ");
+        WriteLnColor(0, 5, 0, name);
+        return;
+    }
+
+    std::string line;
+    while (!pc::Eof(file)) {
+        pc::ReadLn(file, line, 255);
+        ShowLine(line, attrs);
+    }
+    pc::Close(file);
+    if (TerminalState.StatusLineOn) DrawStatusLine();
+}
+
+} // namespace kit
