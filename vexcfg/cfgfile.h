@@ -1,0 +1,18 @@
+// vexline.cfg in the current directory: loading it at start, writing it
+// back when the sysop leaves.
+#pragma once
+
+namespace vexcfg {
+
+// Opens vexline.cfg and reads the record into Config. A missing file is
+// created first with the record as it is in memory (209 zero bytes on a
+// first start). Any other file error ends the program with a run-time error.
+void LoadConfig();
+
+// Writes Config to vexline.cfg. The record goes to a temporary file in the
+// same directory first, which then replaces vexline.cfg, so a failed write
+// (read-only directory, full disk) leaves the old file as it was. A file
+// error ends the program with a run-time error.
+void WriteConfig();
+
+} // namespace vexcfg
