@@ -79,7 +79,9 @@ void HideCursor() {
     r.ax = 0x0300;
     r.bx = pc::Word(static_cast<uint8_t>(DirectVideo.ActivePage), 0);
     pc::Intr(0x10, r);
-    if (DirectVideo.SavedCursorEnd != 0x20) {
+    // A cursor that is already hidden is not saved again, or a second hide
+    // would make the hidden shape the one that RestoreCursor brings back.
+    if (DirectVideo.SavedCursorEnd != 0x20 && pc::Hi(r.cx) != 0x20) {
         DirectVideo.SavedCursorStart = pc::Hi(r.cx);
         DirectVideo.SavedCursorEnd = pc::Lo(r.cx);
     }

@@ -17,6 +17,19 @@ void Fail(int err) {
     SetIoResult(DosErrorFromErrno(err));
 }
 
+// A name that cannot be opened: DOS tells a missing directory (3) from a
+// missing file (2).
+void FailOpen(int err, const std::string& dosName) {
+    if (err == ENOENT) {
+        std::string host = HostPath(dosName);
+        size_t slash = host.rfind('/');
+        std::string dir = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+        struct stat st {};
+        if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return SetIoResult(ioPathNotFound);
+    }
+    Fail(err);
+}
+
 // A file operation does nothing while an earlier failure has not been read.
 bool Blocked() {
     return InOutRes != 0;
@@ -90,7 +103,7 @@ void Reset(FileRec& f, uint32_t recSize) {
     if (Blocked()) return;
     if (IsOpen(f)) Close(f);
     int fd = OpenHost(f.name, OpenFlagsFor(FileMode));
-    if (fd < 0) return Fail(errno);
+    if (fd < 0) return FailOpen(errno, f.name);
     f.fd = fd;
     f.mode = fmInOut;
     f.recSize = recSize ? recSize : 1;
@@ -100,7 +113,7 @@ void Rewrite(FileRec& f, uint32_t recSize) {
     if (Blocked()) return;
     if (IsOpen(f)) Close(f);
     int fd = OpenHost(f.name, O_RDWR | O_CREAT | O_TRUNC);
-    if (fd < 0) return Fail(errno);
+    if (fd < 0) return FailOpen(errno, f.name);
     f.fd = fd;
     f.mode = fmInOut;
     f.recSize = recSize ? recSize : 1;
@@ -241,7 +254,7 @@ void OpenText(TextRec& t, int flags, uint16_t mode) {
     if (t.mode != fmClosed) Close(t);
     if (Blocked()) return;
     int fd = OpenHost(t.name, flags);
-    if (fd < 0) return Fail(errno);
+    if (fd < 0) return FailOpen(errno, t.name);
     t.fd = fd;
     t.mode = mode;
     t.buf.clear();

@@ -1,0 +1,99 @@
+// The BIOS stand-in: keyboard buffer, video state and services.
+#include "platform/bios.h"
+#include "platform/intr.h"
+#include "platform/pcmem.h"
+#include "platform/regs.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BiosTest : public testing::Test {
+  protected:
+    void SetUp() override { pc::InstallPcServices(); }
+};
+
+TEST_F(BiosTest, KeyBufferHoldsFifteenKeysAndWrapsAroundItsSixteenSlots) {
+    // Fill, drain part, fill again: the tail wraps from 3Ch to 1Eh.
+    for (int round = 0; round < 3; ++round) {
+        int pushed = 0;
+        while (pc::PushBiosKey(uint16_t(0x1E00 + pushed))) ++pushed;
+        EXPECT_EQ(pushed, 15);
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(pc::PopBiosKey(), uint16_t(0x1E00 + i));
+        for (int i = 10; i < 15; ++i) EXPECT_EQ(pc::PopBiosKey(), uint16_t(0x1E00 + i));
+        EXPECT_FALSE(pc::BiosKeyWaiting());
+    }
+    uint16_t head = pc::MemW(pc::BiosSeg, pc::BdaKbdHead);
+    EXPECT_GE(head, pc::BdaKbdBufStart);
+    EXPECT_LT(head, pc::BdaKbdBufEnd);
+}
+
+TEST_F(BiosTest, AKeyStuffedIntoTheBufferIsReadLikeATypedOne) {
+    // Written where a program would stuff it: the tail slot, then the tail moves.
+    uint16_t tail = pc::MemW(pc::BiosSeg, pc::BdaKbdTail);
+    pc::SetMemW(pc::BiosSeg, tail, 0x011B);
+    pc::SetMemW(pc::BiosSeg, pc::BdaKbdTail, uint16_t(tail + 2));
+    pc::Registers r;
+    r.ax = 0x0100;
+    pc::Intr(0x16, r);
+    EXPECT_FALSE(r.flags & 0x40);
+    r.ax = 0x0000;
+    pc::Intr(0x16, r);
+    EXPECT_EQ(r.ax, 0x011B);
+}
+
+TEST_F(BiosTest, VideoModeCursorAndShape) {
+    pc::Registers r;
+    r.ax = 0x0F00;
+    pc::Intr(0x10, r);
+    EXPECT_EQ(pc::Lo(r.ax), 3);
+    EXPECT_EQ(pc::Hi(r.ax), 80);
+    r = {};
+    r.ax = 0x0200;
+    r.dx = pc::Word(24, 79);
+    pc::Intr(0x10, r);
+    r = {};
+    r.ax = 0x0100;
+    r.cx = 0x2000;
+    pc::Intr(0x10, r);
+    pc::VideoState v = pc::CurrentVideo();
+    EXPECT_EQ(v.cursorRow, 24);
+    EXPECT_EQ(v.cursorCol, 79);
+    EXPECT_FALSE(v.cursorVisible);
+    pc::SetStartupVideoMode(7);
+    EXPECT_EQ(pc::CurrentVideo().segment, pc::MonoSeg);
+}
+
+TEST_F(BiosTest, MachineAnswersFollowTheConfiguredMachine) {
+    pc::Registers r;
+    r.ax = 0x3000;
+    pc::MsDos(r);
+    EXPECT_EQ(pc::Lo(r.ax), 6);
+    EXPECT_EQ(pc::Hi(r.ax), 22);
+    r = {};
+    r.ax = 0x2B01;
+    r.cx = 0x4445;
+    r.dx = 0x5351;
+    pc::MsDos(r);
+    EXPECT_EQ(pc::Lo(r.ax), 0xFF); // no DESQview
+    pc::Machine().desqview = true;
+    pc::Machine().desqviewVideoSeg = 0xA000;
+    r = {};
+    r.ax = 0x2B01;
+    r.cx = 0x4445;
+    r.dx = 0x5351;
+    pc::MsDos(r);
+    EXPECT_NE(pc::Lo(r.ax), 0xFF);
+    r = {};
+    r.ax = 0xFE00;
+    r.es = 0xB800;
+    pc::Intr(0x10, r);
+    EXPECT_EQ(r.es, 0xA000);
+    r = {};
+    r.ax = 0x1C00;
+    r.cx = 7;
+    pc::Intr(0x10, r);
+    EXPECT_EQ(pc::Lo(r.ax), 0x1C); // VGA
+}
+
+} // namespace

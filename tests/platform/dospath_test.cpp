@@ -1,0 +1,100 @@
+// DOS paths on a case-sensitive file system.
+#include "platform/dos.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class DosPathTest : public testing::Test {
+  protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("vexpath-" + std::to_string(getpid()));
+        fs::create_directories(root / "RA" / "Node1");
+        std::ofstream(root / "RA" / "CONFIG.RA") << "x";
+        std::ofstream(root / "RA" / "Node1" / "EXITINFO.BBS") << "x";
+        std::ofstream(root / "RA" / "Node1" / "dorinfo1.def") << "x";
+        old = fs::current_path();
+        fs::current_path(root / "RA" / "Node1");
+    }
+    void TearDown() override {
+        fs::current_path(old);
+        fs::remove_all(root);
+        unsetenv("VEX_DRIVE_D");
+    }
+    fs::path root, old;
+};
+
+TEST_F(DosPathTest, NamesAreFoundWithoutRegardToCase) {
+    std::string r = root.string();
+    struct Case {
+        std::string dos, host;
+    } cases[] = {
+        {"exitinfo.bbs", "EXITINFO.BBS"},
+        {"DORINFO1.DEF", "dorinfo1.def"},
+        {r + "\\ra\\config.ra", r + "/RA/CONFIG.RA"},
+        {r + "/ra\\\\CONFIG.RA", r + "/RA/CONFIG.RA"}, // RA with a trailing backslash
+        {"..\\config.ra", "../CONFIG.RA"},
+        {r + "\\RA\\NODE1\\EXITINFO.BBS", r + "/RA/Node1/EXITINFO.BBS"},
+        {"newfile.dat", "newfile.dat"},                      // missing: kept as written
+        {r + "\\nodir\\File.X", r + "/nodir/File.X"},        // missing directory: kept
+        {"C:" + r + "\\ra\\CONFIG.RA", r + "/RA/CONFIG.RA"}, // drive C is the root
+    };
+    for (const auto& c : cases) {
+        std::string got = pc::HostPath(c.dos);
+        // Collapse doubled slashes for comparison; the kernel treats them as one.
+        std::string norm;
+        for (char ch : got)
+            if (!(ch == '/' && !norm.empty() && norm.back() == '/')) norm += ch;
+        EXPECT_EQ(norm, c.host) << c.dos;
+    }
+}
+
+TEST_F(DosPathTest, ADriveLetterMapsToItsConfiguredDirectory) {
+    setenv("VEX_DRIVE_D", (root / "RA").c_str(), 1);
+    EXPECT_EQ(pc::HostPath("D:\\config.ra"), (root / "RA" / "CONFIG.RA").string());
+    EXPECT_EQ(pc::DosPath((root / "RA" / "CONFIG.RA").string()), "D:\\CONFIG.RA");
+}
+
+TEST_F(DosPathTest, DirectorySearchFindsEntriesByAttribute) {
+    pc::SearchRec s;
+    pc::FindFirst("exitinfo.bbs", pc::faAnyFile, s);
+    EXPECT_EQ(pc::DosError, 0);
+    pc::FindFirst("..\\node1", pc::faAnyFile, s);
+    EXPECT_EQ(pc::DosError, 0);
+    EXPECT_TRUE(s.attr & pc::faDirectory);
+    pc::FindFirst("..\\node1", pc::faArchive, s); // directories only when asked for
+    EXPECT_NE(pc::DosError, 0);
+    pc::FindFirst("*.BBS", pc::faAnyFile, s);
+    EXPECT_EQ(pc::DosError, 0);
+    EXPECT_EQ(s.name.str(), "EXITINFO.BBS");
+    pc::FindNext(s);
+    EXPECT_EQ(pc::DosError, 18);
+    pc::FindFirst("missing.*", pc::faAnyFile, s);
+    EXPECT_EQ(pc::DosError, 18);
+}
+
+TEST_F(DosPathTest, CurrentDirectoryRoundTripsThroughDosForm) {
+    std::string dir = pc::GetDir();
+    EXPECT_EQ(dir.substr(0, 3), "C:\\");
+    pc::ChDir("..");
+    EXPECT_EQ(fs::current_path(), root / "RA");
+    pc::ChDir(dir);
+    EXPECT_EQ(fs::current_path(), root / "RA" / "Node1");
+}
+
+TEST(Environment, NamesMatchInUpperCaseAndComspecAlwaysHasAValue) {
+    setenv("vex_Mixed", "yes", 1);
+    EXPECT_EQ(pc::GetEnv("VEX_MIXED"), "yes");
+    EXPECT_EQ(pc::GetEnv("vex_mixed"), "yes");
+    unsetenv("vex_Mixed");
+    unsetenv("COMSPEC");
+    EXPECT_FALSE(pc::GetEnv("COMSPEC").empty());
+    EXPECT_EQ(pc::GetEnv("VEX_NOT_SET_ANYWHERE"), "");
+}
+
+} // namespace

@@ -1,0 +1,110 @@
+// The exit chain, halts inside exit procedures, run-time errors and the
+// I/O check.
+#include "platform/dos.h"
+#include "platform/runtime.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+std::string trace;
+pc::ExitProcType savedA, savedB;
+
+void ExitA() {
+    pc::ExitProc = savedA;
+    trace += "A" + std::to_string(pc::ExitCode);
+}
+void ExitB() {
+    pc::ExitProc = savedB;
+    trace += "B" + std::to_string(pc::ExitCode);
+    pc::Halt(10); // as a hang-up inside the door's exit routine does
+    trace += "never";
+}
+void InstallBoth() {
+    savedA = pc::ExitProc;
+    pc::ExitProc = ExitA;
+    savedB = pc::ExitProc;
+    pc::ExitProc = ExitB;
+}
+
+TEST(ExitChain, NewestFirstAndHaltInsideChangesTheCode) {
+    trace.clear();
+    int code = pc::RunAsProgram([] {
+        InstallBoth();
+        pc::Halt(2);
+    });
+    EXPECT_EQ(trace, "B2A10");
+    EXPECT_EQ(code, 10);
+    EXPECT_EQ(pc::ExitProc, nullptr);
+}
+
+TEST(ExitChain, ReturningFromMainIsExitCodeZero) {
+    trace.clear();
+    int code = pc::RunAsProgram([] {
+        savedA = pc::ExitProc;
+        pc::ExitProc = ExitA;
+    });
+    EXPECT_EQ(trace, "A0");
+    EXPECT_EQ(code, 0);
+}
+
+TEST(RunError, SetsCodeAndAddressAndPrintsTheMessage) {
+    testing::internal::CaptureStdout();
+    int code = pc::RunAsProgram([] { pc::RunError(204); });
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 204);
+    EXPECT_TRUE(pc::ErrorAddrSet);
+    ASSERT_EQ(out.size(), std::string("Runtime error 204 at 0000:0000.\n").size()) << out;
+    EXPECT_EQ(out.substr(0, 21), "Runtime error 204 at ");
+    EXPECT_EQ(out[25], ':');
+}
+
+TEST(IoCheck, CheckedOpenInAMissingDirectoryIsRunTimeError3) {
+    testing::internal::CaptureStdout();
+    int code = pc::RunAsProgram([] {
+        pc::FileRec f;
+        pc::Assign(f, "/nonexistent-dir-vex/none.dat");
+        pc::Reset(f, 1);
+    });
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(code, 3); // the directory is missing: path not found
+    EXPECT_NE(out.find("Runtime error 003"), std::string::npos);
+}
+
+TEST(IoCheck, UncheckedFailureWaitsForIOResultAndBlocksLaterOperations) {
+    int code = pc::RunAsProgram([] {
+        pc::IoCheckOff off;
+        pc::FileRec f;
+        pc::Assign(f, "/tmp/vex-missing-file-for-test.dat");
+        pc::Reset(f, 1);
+        pc::Close(f); // skipped: the failure was not read yet
+        EXPECT_EQ(pc::IOResult(), 2);
+        EXPECT_EQ(pc::IOResult(), 0);
+        pc::Close(f);
+        EXPECT_EQ(pc::IOResult(), 103); // not open
+    });
+    EXPECT_EQ(code, 0);
+}
+
+TEST(Break, RaisedBreakEndsWith255AtTheNextCheck) {
+    trace.clear();
+    int code = pc::RunAsProgram([] {
+        savedA = pc::ExitProc;
+        pc::ExitProc = ExitA;
+        pc::RaiseBreak();
+        pc::CheckBreak();
+        trace += "never";
+    });
+    EXPECT_EQ(code, 255);
+    EXPECT_EQ(trace, "A255");
+}
+
+TEST(ErrnoMapping, CommonErrorsGetTheirDosNumbers) {
+    struct Case {
+        int err, dos;
+    } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EROFS, 5}, {ENOSPC, 101}};
+    for (auto c : cases) EXPECT_EQ(pc::DosErrorFromErrno(c.err), c.dos) << c.err;
+}
+
+} // namespace
