@@ -1,0 +1,38 @@
+#include "liner/userdoes.h"
+
+#include "liner/doorfiles.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+
+namespace liner {
+
+std::string UserDoesName() {
+    const std::string node = pc::ParamStr(1);
+    if (node.find_first_of("\\/") != std::string::npos || node.find("..") != std::string::npos)
+        return {};
+    return ConfigRa.SystemPath.str() + "USERDOES." + node;
+}
+
+void WriteUserDoes(std::string_view text) {
+    const std::string name = UserDoesName();
+    if (name.empty()) return;
+    pc::IoCheckOff unchecked;
+    pc::TextRec f;
+    pc::Assign(f, name);
+    pc::Rewrite(f);
+    pc::WriteLn(f, text);
+    pc::Close(f);
+    pc::IOResult();
+}
+
+void DeleteUserDoes() {
+    const std::string name = UserDoesName();
+    if (name.empty()) return;
+    pc::IoCheckOff unchecked;
+    pc::FileRec f;
+    pc::Assign(f, name);
+    pc::Erase(f);
+    pc::IOResult();
+}
+
+} // namespace liner
