@@ -24,8 +24,8 @@ void InstallPcServices();
 // Returns false (and beeps, as a PC does) when the buffer is full.
 bool PushBiosKey(uint16_t key);
 bool BiosKeyWaiting();
-uint16_t PeekBiosKey();  // 0 when empty
-uint16_t PopBiosKey();   // 0 when empty
+uint16_t PeekBiosKey(); // 0 when empty
+uint16_t PopBiosKey();  // 0 when empty
 
 // Where the keyboard input comes from: the display backend pumps the
 // sysop's terminal into the keyboard buffer whenever a program looks for a
@@ -36,10 +36,10 @@ void PumpKeys();
 
 // The visible text page, as the display shows it.
 struct VideoState {
-    uint8_t mode;        // 3 colour, 7 monochrome
-    uint8_t page;        // active page
-    uint16_t segment;    // B800h or B000h
-    uint16_t pageOffset; // byte offset of the active page
+    uint8_t mode;                 // 3 colour, 7 monochrome
+    uint8_t page;                 // active page
+    uint16_t segment;             // B800h or B000h
+    uint16_t pageOffset;          // byte offset of the active page
     uint8_t cursorCol, cursorRow; // 0-based, active page
     uint8_t cursorStart, cursorEnd;
     bool cursorVisible;

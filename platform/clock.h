@@ -14,7 +14,7 @@ struct DosDate {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual DosTime Time() = 0;
     virtual DosDate Date() = 0;
@@ -39,7 +39,7 @@ inline uint32_t HundredthsOfDay(const DosTime& t) {
 // wait) and every Advance moves it forward, wrapping at midnight into the
 // next day.
 class FakeClock : public Clock {
-public:
+  public:
     FakeClock(DosDate d = {2026, 12, 23, 3}, DosTime t = {12, 0, 0, 0});
     DosTime Time() override;
     DosDate Date() override;
@@ -50,7 +50,7 @@ public:
     void Set(DosTime t);
     void SetDate(DosDate d) { date_ = d; }
 
-private:
+  private:
     DosDate date_;
     int64_t msOfDay_;
     int64_t mono_ = 0;

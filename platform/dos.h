@@ -27,7 +27,12 @@ std::string DosPath(std::string_view hostPath);
 
 // --- typed and untyped files ---------------------------------------------------
 
-enum FileModeValue : uint16_t { fmClosed = 0xD7B0, fmInput = 0xD7B1, fmOutput = 0xD7B2, fmInOut = 0xD7B3 };
+enum FileModeValue : uint16_t {
+    fmClosed = 0xD7B0,
+    fmInput = 0xD7B1,
+    fmOutput = 0xD7B2,
+    fmInOut = 0xD7B3
+};
 
 // Access and sharing for Reset of untyped files, as DOS open mode bits:
 // low 3 bits 0 read, 1 write, 2 read-write; 40h deny none.

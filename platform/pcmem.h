@@ -11,8 +11,12 @@ namespace pc {
 constexpr uint32_t MemSize = 0x110000;
 extern uint8_t PcMem[MemSize];
 
-inline uint32_t Linear(uint16_t seg, uint16_t ofs) { return (uint32_t(seg) << 4) + ofs; }
-inline uint8_t& Mem(uint16_t seg, uint16_t ofs) { return PcMem[Linear(seg, ofs)]; }
+inline uint32_t Linear(uint16_t seg, uint16_t ofs) {
+    return (uint32_t(seg) << 4) + ofs;
+}
+inline uint8_t& Mem(uint16_t seg, uint16_t ofs) {
+    return PcMem[Linear(seg, ofs)];
+}
 inline uint16_t MemW(uint16_t seg, uint16_t ofs) {
     uint32_t a = Linear(seg, ofs);
     return static_cast<uint16_t>(PcMem[a] | (PcMem[a + 1] << 8));
@@ -33,14 +37,14 @@ constexpr uint16_t BdaKbdHead = 0x1A;     // word: offset of the next key to rea
 constexpr uint16_t BdaKbdTail = 0x1C;     // word: offset of the next free slot
 constexpr uint16_t BdaKbdBufStart = 0x1E; // 16 word slots, 1Eh..3Dh
 constexpr uint16_t BdaKbdBufEnd = 0x3E;
-constexpr uint16_t BdaVideoMode = 0x49;   // byte
-constexpr uint16_t BdaColumns = 0x4A;     // word
-constexpr uint16_t BdaPageSize = 0x4C;    // word, bytes per page
-constexpr uint16_t BdaPageStart = 0x4E;   // word, offset of the active page
-constexpr uint16_t BdaCursorPos = 0x50;   // 8 words: column (low), row (high) per page
-constexpr uint16_t BdaCursorShape = 0x60; // word: end line (low), start line (high)
-constexpr uint16_t BdaActivePage = 0x62;  // byte
-constexpr uint16_t BdaRows = 0x84;        // byte, rows - 1
+constexpr uint16_t BdaVideoMode = 0x49;      // byte
+constexpr uint16_t BdaColumns = 0x4A;        // word
+constexpr uint16_t BdaPageSize = 0x4C;       // word, bytes per page
+constexpr uint16_t BdaPageStart = 0x4E;      // word, offset of the active page
+constexpr uint16_t BdaCursorPos = 0x50;      // 8 words: column (low), row (high) per page
+constexpr uint16_t BdaCursorShape = 0x60;    // word: end line (low), start line (high)
+constexpr uint16_t BdaActivePage = 0x62;     // byte
+constexpr uint16_t BdaRows = 0x84;           // byte, rows - 1
 constexpr uint16_t BdaKbdBufStartPtr = 0x80; // word
 constexpr uint16_t BdaKbdBufEndPtr = 0x82;   // word
 

@@ -18,10 +18,20 @@ struct Registers {
 
 constexpr uint16_t CarryFlag = 0x0001;
 
-inline uint8_t Lo(uint16_t w) { return static_cast<uint8_t>(w & 0xFF); }
-inline uint8_t Hi(uint16_t w) { return static_cast<uint8_t>(w >> 8); }
-inline uint16_t Word(uint8_t hi, uint8_t lo) { return static_cast<uint16_t>((hi << 8) | lo); }
-inline void SetLo(uint16_t& w, uint8_t v) { w = static_cast<uint16_t>((w & 0xFF00) | v); }
-inline void SetHi(uint16_t& w, uint8_t v) { w = static_cast<uint16_t>((w & 0x00FF) | (v << 8)); }
+inline uint8_t Lo(uint16_t w) {
+    return static_cast<uint8_t>(w & 0xFF);
+}
+inline uint8_t Hi(uint16_t w) {
+    return static_cast<uint8_t>(w >> 8);
+}
+inline uint16_t Word(uint8_t hi, uint8_t lo) {
+    return static_cast<uint16_t>((hi << 8) | lo);
+}
+inline void SetLo(uint16_t& w, uint8_t v) {
+    w = static_cast<uint16_t>((w & 0xFF00) | v);
+}
+inline void SetHi(uint16_t& w, uint8_t v) {
+    w = static_cast<uint16_t>((w & 0x00FF) | (v << 8));
+}
 
 } // namespace pc
