@@ -1,0 +1,282 @@
+#include "kit/context/dropfiles.h"
+#include "kit/terminal/terminalstate.h"
+#include "tests/kit/context_support.h"
+
+#include <cstring>
+
+namespace {
+
+using kit::Door;
+using kit::TerminalState;
+using kittest::DorinfoFields;
+
+class DropFileTest : public kittest::KitTest {
+  protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        dir = std::make_unique<kittest::TempDir>();
+        ASSERT_EQ(Start(), 0);
+    }
+    void TearDown() override {
+        dir.reset();
+        KitTest::TearDown();
+    }
+    int Read() {
+        return pc::RunAsProgram([] { kit::GetDorinfo(); });
+    }
+    // Writes the files and reads them.
+    int Read(const DorinfoFields& d, const kit::ExitInfoRecord& rec = kittest::SampleExitInfo()) {
+        kittest::WriteDorinfo(dir->Path(), d);
+        kittest::WriteExitInfo(dir->Path(), rec);
+        return Read();
+    }
+    std::unique_ptr<kittest::TempDir> dir;
+};
+
+TEST_F(DropFileTest, FillsCallerAndBbsFields) {
+    DorinfoFields d;
+    d.bbsName = "  The Caf\x82 \x85 Board  ";
+    d.location = "Springfield, Oregon  ";
+    kit::ExitInfoRecord rec = kittest::SampleExitInfo();
+    ASSERT_EQ(Read(d, rec), 0);
+
+    EXPECT_EQ(Door.BBSName.view(), "THE CAF\x90 A BOARD");
+    EXPECT_EQ(Door.SysopName.view(), "Sysop Person");
+    EXPECT_FALSE(TerminalState.LocalMode);
+    EXPECT_EQ(TerminalState.ComPort, 0);
+    EXPECT_EQ(Door.BaudText.view(), "38400 BAUD");
+    EXPECT_EQ(Door.UserFirstName.view(), "JOHN");
+    EXPECT_EQ(Door.UserLastName.view(), "SMITH");
+    EXPECT_EQ(Door.UserName.view(), "John Smith");
+    EXPECT_EQ(Door.UserLocation.view(), "Springfield, Oregon");
+    EXPECT_EQ(TerminalState.GraphicsMode, 1);
+    EXPECT_EQ(Door.SecurityLevel, 100);
+    EXPECT_EQ(TerminalState.TimeLeft, 60);
+    EXPECT_EQ(Door.FlagText[0].view(), "X-------");
+    EXPECT_EQ(Door.FlagText[1].view(), "-------X");
+    EXPECT_EQ(Door.FlagText[2].view(), "X-X-----");
+    EXPECT_EQ(Door.FlagText[3].view(), "--------");
+    EXPECT_EQ(Door.ScreenLength, 24);
+    // The record is taken whole: unnamed bytes and bytes past string lengths too.
+    EXPECT_EQ(std::memcmp(&Door.ExitInfo, &rec, sizeof rec), 0);
+}
+
+TEST_F(DropFileTest, EmptyLastNamesGiveTheFirstNameAlone) {
+    DorinfoFields d;
+    d.sysopLast = "";
+    d.lastName = "   ";
+    ASSERT_EQ(Read(d), 0);
+    EXPECT_EQ(Door.SysopName.view(), "Sysop");
+    EXPECT_EQ(Door.UserName.view(), "John");
+    EXPECT_TRUE(Door.UserLastName.empty());
+}
+
+TEST_F(DropFileTest, LongNamesAreCutToTheirFields) {
+    DorinfoFields d;
+    d.firstName = std::string(30, 'a');
+    d.lastName = std::string(30, 'B');
+    d.baud = std::string(40, '9');
+    ASSERT_EQ(Read(d), 0);
+    EXPECT_EQ(Door.UserFirstName.view(), std::string(30, 'a'));
+    EXPECT_EQ(Door.UserName.view(), "A" + std::string(29, 'a') + " B" + std::string(3, 'b'));
+    EXPECT_EQ(Door.BaudText.view(), std::string(35, '9'));
+}
+
+TEST_F(DropFileTest, PortLine) {
+    struct Case {
+        const char* line;
+        bool local;
+        uint8_t port; // 9: left as it was
+    } cases[] = {
+        {"COM1", false, 0}, {"COM2", false, 1},  {"com2", false, 1},   {"COM12", false, 11},
+        {"COM0", true, 9},  {"xCOM0y", true, 9}, {"com0", false, 255}, {"COM1:", false, 255},
+        {"", false, 255},   {"CO", false, 255},  {"COM2  ", false, 1}, {"COM 3", false, 2},
+    };
+    for (const auto& c : cases) {
+        DorinfoFields d;
+        d.port = c.line;
+        TerminalState.ComPort = 9;
+        TerminalState.LocalMode = !c.local;
+        ASSERT_EQ(Read(d), 0) << c.line;
+        EXPECT_EQ(TerminalState.LocalMode, c.local) << c.line;
+        EXPECT_EQ(TerminalState.ComPort, c.port) << c.line;
+    }
+}
+
+TEST_F(DropFileTest, GraphicsLineOnlyExactZeroIsPlain) {
+    struct Case {
+        const char* line;
+        uint8_t mode;
+    } cases[] = {{"0", 0}, {" 0 ", 0}, {"1", 1}, {"", 1}, {"00", 1}, {"2", 1}};
+    for (const auto& c : cases) {
+        DorinfoFields d;
+        d.graphics = c.line;
+        ASSERT_EQ(Read(d), 0);
+        EXPECT_EQ(TerminalState.GraphicsMode, c.mode) << c.line;
+    }
+}
+
+TEST_F(DropFileTest, NumbersThatAreNotNumbersReadAsZero) {
+    struct Case {
+        const char* line;
+        uint16_t security;
+        int16_t timeLeft;
+    } cases[] = {
+        {"42", 42, 42},
+        {"  42", 42, 42},
+        {"+7", 7, 7},
+        {"-5", 0, -5},
+        {"abc", 0, 0},
+        {"12abc", 0, 0},
+        {"1 2", 0, 0},
+        {"", 0, 0},
+        {"65535", 65535, 0},
+        {"70000", 0, 0},
+        {"32767", 32767, 32767},
+        {"99999999999999999999", 0, 0},
+        {"$10", 0, 0},
+        {"-", 0, 0},
+    };
+    for (const auto& c : cases) {
+        DorinfoFields d;
+        d.security = c.line;
+        d.timeLeft = c.line;
+        ASSERT_EQ(Read(d), 0);
+        EXPECT_EQ(Door.SecurityLevel, c.security) << c.line;
+        EXPECT_EQ(TerminalState.TimeLeft, c.timeLeft) << c.line;
+    }
+}
+
+TEST_F(DropFileTest, MissingLinesReadAsEmpty) {
+    auto lines = DorinfoFields{}.Lines();
+    lines.resize(9);
+    kittest::WriteDorinfoLines(dir->Path(), lines);
+    kittest::WriteExitInfo(dir->Path(), kittest::SampleExitInfo());
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(Door.UserLocation.view(), "Springfield");
+    EXPECT_EQ(TerminalState.GraphicsMode, 1);
+    EXPECT_EQ(Door.SecurityLevel, 0);
+    EXPECT_EQ(TerminalState.TimeLeft, 0);
+
+    // The last line without its line end still counts.
+    kittest::WriteBytes(dir->File("DORINFO1.DEF"),
+                        "BBS\r\nA\r\nB\r\nCOM0\r\n\r\n\r\nX\r\nY\r\nZ\r\n0\r\n10\r\n20");
+    ASSERT_EQ(Read(), 0);
+    EXPECT_EQ(TerminalState.TimeLeft, 20);
+    EXPECT_TRUE(TerminalState.LocalMode);
+
+    kittest::WriteBytes(dir->File("DORINFO1.DEF"), "");
+    ASSERT_EQ(Read(), 0);
+    EXPECT_TRUE(Door.BBSName.empty());
+    EXPECT_TRUE(Door.UserName.empty());
+    EXPECT_EQ(TerminalState.ComPort, 255);
+}
+
+TEST_F(DropFileTest, LinesPast255CharactersKeepTheirStartAndTheLinesAfter) {
+    DorinfoFields d;
+    d.location = std::string(254, 'L') + "XYZ" + std::string(200, 'M');
+    d.bbsName = std::string(400, 'b');
+    ASSERT_EQ(Read(d), 0);
+    EXPECT_EQ(Door.UserLocation.view(), std::string(254, 'L') + "X");
+    EXPECT_EQ(Door.BBSName.view(), std::string(255, 'B'));
+    EXPECT_EQ(Door.SysopName.view(), "Sysop Person");
+    EXPECT_EQ(TerminalState.GraphicsMode, 1);
+    EXPECT_EQ(Door.SecurityLevel, 100);
+    EXPECT_EQ(TerminalState.TimeLeft, 60);
+}
+
+TEST_F(DropFileTest, BinaryBytesGiveDefinedFields) {
+    DorinfoFields d;
+    d.bbsName = std::string("A\0B\xFF\x1B", 5);
+    d.location = "\x01\x02\x7F\xFE";
+    ASSERT_EQ(Read(d), 0);
+    EXPECT_EQ(Door.BBSName.view(), std::string("A\0B\xFF\x1B", 5));
+    EXPECT_EQ(Door.UserLocation.view(), "\x01\x02\x7F\xFE");
+    EXPECT_EQ(Door.SecurityLevel, 100);
+
+    // A file of every byte value: read without harm, numbers become 0.
+    std::string bytes;
+    for (int round = 0; round < 8; ++round)
+        for (int c = 0; c < 256; ++c) bytes += static_cast<char>((c * 37 + round) & 0xFF);
+    kittest::WriteBytes(dir->File("DORINFO1.DEF"), bytes);
+    ASSERT_EQ(Read(), 0);
+    EXPECT_LE(Door.BBSName.size(), 255u);
+    EXPECT_EQ(Door.SecurityLevel, 0);
+}
+
+TEST_F(DropFileTest, ScreenLengthFromTheRecordsLowByte) {
+    struct Case {
+        uint16_t word;
+        uint8_t length;
+    } cases[] = {{0, 24}, {300, 44}, {50, 50}, {25, 25}};
+    for (const auto& c : cases) {
+        Door.ScreenLength = 24;
+        kit::ExitInfoRecord rec = kittest::SampleExitInfo();
+        rec.ScreenLength = c.word;
+        ASSERT_EQ(Read(DorinfoFields{}, rec), 0);
+        EXPECT_EQ(Door.ScreenLength, c.length) << c.word;
+    }
+}
+
+TEST_F(DropFileTest, MissingDropFilesEndWithCodes4And5) {
+    EXPECT_EQ(Read(), 4);
+    kittest::WriteDorinfo(dir->Path());
+    EXPECT_EQ(Read(), 5);
+}
+
+TEST_F(DropFileTest, ShortExitInfoIsARunTimeError) {
+    kittest::WriteDorinfo(dir->Path());
+    for (size_t size : {size_t(0), size_t(100), sizeof(kit::ExitInfoRecord) - 1}) {
+        kittest::WriteExitInfoPrefix(dir->Path(), kittest::SampleExitInfo(), size);
+        Door.ExitInfo = kit::ExitInfoRecord{};
+        EXPECT_EQ(Read(), 100) << size;
+        EXPECT_TRUE(pc::ErrorAddrSet);
+        EXPECT_EQ(Door.ExitInfo.Security, 0) << size;
+    }
+}
+
+TEST_F(DropFileTest, LogsEveryStep) {
+    UseLog("101");
+    Door.DebugLog = true;
+    Door.ThisNode = "101";
+    DorinfoFields d;
+    ASSERT_EQ(Read(d), 0);
+    std::vector<std::string> expected = {
+        "Searching For dorinfo1.def",
+        "Reading Dorinfo",
+        "Searching for exitinfo.bbs",
+        "Reading EXITINFO.BBS",
+        "Calling GetSysDir",
+        "RA200 not true...",
+        "Back from GetSysDir",
+        "Message name = ",
+        "RA200 not true...",
+        "Comm Port : 1",
+        "GetDorinfo completed successfully!",
+        "RA200 not true...",
+        "RA200 not true...",
+    };
+    EXPECT_EQ(LogMessages("101"), expected);
+
+    std::remove(LogPath("101").c_str());
+    d.port = "COM0";
+    ASSERT_EQ(Read(d), 0);
+    expected[9] = "Comm Port : LOCAL (0)";
+    EXPECT_EQ(LogMessages("101"), expected);
+
+    std::remove(LogPath("101").c_str());
+    std::remove(dir->File("EXITINFO.BBS").c_str());
+    EXPECT_EQ(Read(), 5);
+    EXPECT_EQ(
+        LogMessages("101"),
+        (std::vector<std::string>{"Searching For dorinfo1.def", "Reading Dorinfo",
+                                  "Searching for exitinfo.bbs", "Could not find exitinfo.bbs"}));
+}
+
+TEST_F(DropFileTest, NothingLoggedWithTheLogOff) {
+    UseLog("001");
+    ASSERT_EQ(Read(DorinfoFields{}), 0);
+    EXPECT_FALSE(kittest::Exists(LogPath("001")));
+}
+
+} // namespace
