@@ -1,0 +1,175 @@
+#include "liner/mainmenu.h"
+
+#include "console/consolestate.h"
+#include "console/readdoorkey.h"
+#include "console/statuspage.h"
+#include "directvideo/directvideo.h"
+#include "kit/context/doorstate.h"
+#include "kit/terminal/delay.h"
+#include "kit/terminal/dooroutput.h"
+#include "kit/terminal/showfile.h"
+#include "liner/doorfiles.h"
+#include "liner/leave.h"
+#include "liner/linerstate.h"
+#include "liner/linerstore.h"
+#include "liner/screenpos.h"
+#include "liner/wall.h"
+#include "platform/dos.h"
+#include "platform/textcon.h"
+
+#include <string>
+
+namespace liner {
+
+namespace {
+
+constexpr char KeyEnter = 13, KeyEsc = 27, KeyLeft = 'K', KeyRight = 'M';
+
+void DrawItem(int item, bool highlighted) {
+    if (item < 0 || item > MenuTextCount) return;
+    const int entry = item == 0 ? 1 : item; // OptionPos entry and text, 1-based
+    uint8_t foreground, background = 0;
+    if (item == 0) {
+        foreground = 8;
+        if (highlighted) background = Lo8(Config.BackgroundBar);
+    } else if (highlighted) {
+        foreground = Lo8(Config.ForegroundBar);
+        background = Lo8(Config.BackgroundBar);
+    } else {
+        foreground = Lo8(Config.Foreground);
+    }
+    MoveTo(Config.XPos[OptionPos + entry - 1], Config.YPos[OptionPos + entry - 1]);
+    kit::WriteColor(background, foreground, 0, (Config.*MenuTexts[entry - 1]).view());
+}
+
+// Item 1 is drawn dark grey (item 0) once the caller's line is spent.
+int FirstItem() {
+    return LinerState.AddAllowed ? 1 : 0;
+}
+
+void ClearPromptBar() {
+    MoveTo(Config.XPos[LightbarPos], Config.YPos[LightbarPos]);
+    kit::WriteColor(0, Lo8(Config.Foreground), 0, std::string(80, ' '));
+    MoveTo(Config.XPos[LightbarPos], Config.YPos[LightbarPos]);
+}
+
+char ReadKey() {
+    bool extended = false;
+    return console::ReadDoorKey(extended);
+}
+
+// A two-option sub-menu on the prompt bar (options first and first + 1):
+// left and right move, Esc leaves the door, Enter returns the choice 1 or 2.
+int SubMenu(int first, int16_t& choice) {
+    HighlightItem(first);
+    PlainItem(first + 1);
+    choice = 1;
+    for (;;) {
+        char key = ReadKey();
+        if (key == KeyLeft || key == KeyRight) {
+            choice = static_cast<int16_t>(choice + (key == KeyLeft ? -1 : 1));
+            if (choice < 1) choice = 2;
+            if (choice > 2) choice = 1;
+            if (choice == 1) {
+                HighlightItem(first);
+                PlainItem(first + 1);
+            } else {
+                PlainItem(first);
+                HighlightItem(first + 1);
+            }
+        } else if (key == KeyEsc) {
+            LeaveDoor();
+        } else if (key == KeyEnter) {
+            return choice;
+        }
+    }
+}
+
+void AddALine() {
+    if (!LinerState.AddAllowed) return;
+    ClearPromptBar();
+    if (SubMenu(4, LinerState.SignChoice) == 1)
+        LinerState.SignWithName = true;
+    else
+        LinerState.SignWithHandle = true;
+    AddLine();
+    ClearPromptBar();
+    if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();
+    if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
+    SaveStore(StoreChange::AddEntry);
+    console::RestartPending = true;
+}
+
+} // namespace
+
+void HighlightItem(int item) {
+    DrawItem(item, true);
+}
+void PlainItem(int item) {
+    DrawItem(item, false);
+}
+
+void DrawMainMenu() {
+    for (int item = 1; item <= 3; ++item) {
+        int drawn = item == 1 ? FirstItem() : item;
+        if (item == LinerState.MenuItem)
+            HighlightItem(drawn);
+        else
+            PlainItem(drawn);
+    }
+}
+
+void ShowHelp() {
+    kit::ClearScreen();
+    kit::ShowFile("linehelp.ans", kit::Door.ProgramDir.view());
+    pc::TextRec prompt;
+    pc::Assign(prompt, kit::Door.ProgramDir.str() + "prompt.ans");
+    pc::Reset(prompt);
+    MoveTo(HelpPromptColumn, HelpPromptRow);
+    console::ShowStatusPage(1);
+    const uint8_t fg = Lo8(Config.Foreground);
+    do {
+        std::string line;
+        pc::ReadLn(prompt, line);
+        kit::WriteLnColor(0, fg, 0, line);
+        kit::Delay(HelpFrameMs);
+        MoveTo(HelpPromptColumn, HelpPromptRow);
+        if (line.empty()) pc::Reset(prompt);
+    } while (!dv::DosKeyWaiting());
+    pc::Close(prompt);
+    if (pc::ReadKey() == 0) pc::ReadKey(); // an extended key is two reads
+    LinerState.MenuItem = 0;
+    LinerState.LastKey = 0;
+    console::RestartPending = true;
+}
+
+void MainMenu() {
+    LinerState.LastKey = ReadKey();
+    switch (LinerState.LastKey) {
+    case GraveAccent:
+        if (kit::Door.ExitInfo.Name.view() != ConfigRa.Sysop.view()) return;
+        LinerState.AddAllowed = true;
+        console::RestartPending = true;
+        LinerState.LastKey = KeyEsc;
+        return;
+    case KeyLeft:
+    case KeyRight:
+        LinerState.MenuItem =
+            static_cast<int16_t>(LinerState.MenuItem + (LinerState.LastKey == KeyLeft ? -1 : 1));
+        LinerState.LastKey = 0;
+        if (LinerState.MenuItem < 1) LinerState.MenuItem = 3;
+        if (LinerState.MenuItem > 3) LinerState.MenuItem = 1;
+        DrawMainMenu();
+        return;
+    case KeyEnter: break;
+    default: return;
+    }
+    switch (LinerState.MenuItem) {
+    case 1: AddALine(); break;
+    case 2: ShowHelp(); break;
+    case 3: LeaveDoor();
+    default: break;
+    }
+}
+
+} // namespace liner

@@ -1,0 +1,102 @@
+#include "liner/rundoor.h"
+
+#include "console/consolestate.h"
+#include "console/statuspage.h"
+#include "directvideo/directvideo.h"
+#include "kit/context/doorstate.h"
+#include "kit/context/dropfiles.h"
+#include "kit/context/kitstartup.h"
+#include "kit/terminal/dooroutput.h"
+#include "kit/terminal/fossillink.h"
+#include "kit/terminal/showfile.h"
+#include "kit/terminal/terminalstate.h"
+#include "liner/doorfiles.h"
+#include "liner/exitreport.h"
+#include "liner/leave.h"
+#include "liner/linerstate.h"
+#include "liner/linerstore.h"
+#include "liner/mainmenu.h"
+#include "liner/screendump.h"
+#include "liner/userdoes.h"
+#include "liner/wall.h"
+#include "platform/bios.h"
+#include "platform/display.h"
+#include "platform/fossil/fossil.h"
+#include "platform/intr.h"
+#include "platform/pcmem.h"
+#include "platform/runtime.h"
+#include "platform/textcon.h"
+
+namespace liner {
+
+void ProbeDesqview() {
+    pc::Registers r;
+    r.ax = 0x2B01;
+    r.cx = 0x4445; // "DESQ"
+    r.dx = 0x5351;
+    pc::MsDos(r);
+    if (pc::Lo(r.ax) == 0xFF) return;
+    pc::Registers v;
+    v.ax = 0xFE00;
+    v.es = pc::Mem(pc::BiosSeg, pc::BdaVideoMode) == 7 ? pc::MonoSeg : pc::ColorSeg;
+    v.di = 0;
+    pc::Intr(0x10, v);
+}
+
+void StartVexline() {
+    // The run-time library and the local console: the PC's services, the
+    // FOSSIL driver for the caller's link, the sysop's screen and keyboard.
+    pc::InstallPcServices();
+    pc::InstallFossilDriver();
+    pc::DisplayChoice display;
+    display.linkUsesStandardStreams = pc::FossilUsesStandardStreams();
+    pc::StartDisplay(display);
+    pc::InitTextConsole();
+    ProbeDesqview();
+    // (The CD-ROM player's set-up would come here.)
+    dv::InitDirectVideo();
+    kit::StartKit();
+    // (The memory swapper's set-up would come here.)
+    InstallScreenDump();
+}
+
+void RunCycle() {
+    ResetCycle();
+    console::RestartPending = false;
+    kit::Door.ExitHook = Trapexit;
+    kit::Door.ThisNode = "001";
+    kit::Door.DoorName = DoorTitle;
+    kit::GetDorinfo();
+    if (!kit::TerminalState.LocalMode && !kit::OpenComm()) {
+        pc::ConWrite("\x07");
+        pc::ConWriteLn("\xFE FOSSIL NOT LOCATED.");
+        pc::Halt(0);
+    }
+    LoadFiles();
+    SaveStore(StoreChange::Rewrite);
+    WriteUserDoes(ActivityText);
+    kit::ClearScreen();
+    console::ShowStatusPage(1);
+    kit::ShowFile("vexline.ans", kit::Door.ProgramDir.view());
+    DrawMainMenu();
+    DrawWall();
+    do {
+        MainMenu();
+    } while (LinerState.LastKey != 27 && !console::RestartPending);
+}
+
+void RunDoor() {
+    LinerState.AddAllowed = true;
+    do {
+        RunCycle();
+    } while (console::RestartPending);
+    LeaveDoor();
+}
+
+void VexlineMain() {
+    StartVexline();
+    LinerStateDefaults();
+    RunDoor();
+}
+
+} // namespace liner

@@ -1,0 +1,92 @@
+#include "liner/wall.h"
+
+#include "kit/terminal/dooroutput.h"
+#include "liner/doorfiles.h"
+#include "liner/lineeditor.h"
+#include "liner/linerstate.h"
+#include "liner/linerstore.h"
+#include "liner/macros.h"
+#include "liner/screenpos.h"
+#include "liner/textfit.h"
+
+#include <string>
+
+namespace liner {
+
+namespace {
+
+const std::string Dots40(40, DotChar);
+const std::string Dots64(64, DotChar);
+
+void WriteAt(int column, int row, uint8_t foreground, std::string_view text) {
+    MoveTo(column, row);
+    kit::WriteColor(0, foreground, 0, text);
+}
+
+} // namespace
+
+void DrawWall() {
+    LoadFiles();
+    LinerState.WallRow = 0;
+    LinerState.LastColor = 7;
+    LinerState.CurrentColor = Config.FirstColor;
+    const uint8_t fg = Lo8(Config.Foreground);
+    const size_t most = Lo8(Config.LengthLines);
+    for (int k = 0; k < SlotCount; ++k) {
+        const int row = LinerState.WallRow;
+        WriteAt(Config.XPos[NamesPos], Config.YPos[NamesPos] + row, fg,
+                PadName(LinerStore.Names[k].view(), WallNameWidth));
+        MoveTo(Config.XPos[LinesPos], Config.YPos[LinesPos] + row);
+        if (LinerStore.Names[k].empty()) break;
+        LinerState.WorkLine = LinerStore.Lines[k];
+        LinerState.ColorBuffer = LinerStore.Colors[k];
+        if (Config.MacrosOn) ExpandMacros();
+        const std::string_view line = LinerState.WorkLine.view();
+        const std::string_view colors = LinerState.ColorBuffer.view();
+        for (size_t i = 0; i < line.size() && i < most; ++i) {
+            uint8_t code = i < colors.size() ? static_cast<uint8_t>(colors[i]) : 0;
+            kit::WriteColor(0, ColorAttr(code), 0, line.substr(i, 1));
+        }
+        LinerState.WallRow = static_cast<int16_t>(LinerState.WallRow + 1);
+    }
+}
+
+void ScrollWall() {
+    SaveStore(StoreChange::ScrollIfFull);
+    DrawWall();
+}
+
+void AddLine() {
+    int slot = FirstFreeSlot(LinerStore);
+    if (slot == 0) {
+        ScrollWall();
+        slot = SlotCount;
+    }
+    LinerState.NewSlot = static_cast<int16_t>(slot);
+    LinerState.WallRow = static_cast<int16_t>(slot);
+    const int k = slot - 1;
+    const int nameRow = Config.YPos[NamesPos] + k;
+    const int lineRow = Config.YPos[LinesPos] + k;
+    const int nameColumn = Config.XPos[NamesPos];
+    const uint8_t fg = Lo8(Config.Foreground);
+    const int lengthNames = Lo8(Config.LengthNames);
+    const int lengthLines = Lo8(Config.LengthLines);
+
+    WriteAt(nameColumn, nameRow, fg, PadVisible(Dots40, lengthNames));
+    if (LinerState.SignWithName) {
+        LinerStore.Names[k] = DoorExitInfo.Name;
+        WriteAt(nameColumn, nameRow, fg, PadName(LinerStore.Names[k].view(), lengthNames));
+    } else if (LinerState.SignWithHandle) {
+        LinerStore.Names[k] = DoorExitInfo.Handle;
+        WriteAt(nameColumn, nameRow, fg, PadName(LinerStore.Names[k].view(), WallNameWidth));
+    }
+
+    WriteAt(Config.XPos[LinesPos], lineRow, fg, PadVisible(Dots64, lengthLines));
+    std::string text =
+        EditWallLine(Config.XPos[LinesPos] - 1, lineRow, lengthLines, "", DotChar, 7);
+    LinerState.EditBuffer = text;
+    LinerState.AddAllowed = false;
+    LinerStore.Lines[k] = text;
+}
+
+} // namespace liner
