@@ -1,0 +1,177 @@
+// The door's layer over the FOSSIL driver, against fake drivers.
+#include "kit/terminal/fossillink.h"
+#include "terminal_fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace termtest;
+using kit::TerminalState;
+
+class FossilTest : public TerminalTest {};
+
+struct Call {
+    uint8_t function;
+    uint16_t dx;
+};
+
+TEST_F(FossilTest, ActivationTriesExtendedFunctionFirstThenTheClassicOne) {
+    const struct {
+        bool answers1C, answers04;
+        bool present;
+        std::vector<Call> calls;
+    } cases[] = {
+        {true, true, true, {{0x1C, 0x00FF}, {0x1C, 2}}},
+        {false, true, true, {{0x1C, 0x00FF}, {0x04, 0x00FF}, {0x04, 2}}},
+        {false, false, false, {{0x1C, 0x00FF}, {0x04, 0x00FF}, {0x04, 2}}},
+    };
+    for (const auto& c : cases) {
+        Fake = FakeFossilState{};
+        Fake.answers1C = c.answers1C;
+        Fake.answers04 = c.answers04;
+        Remote(true);
+        TerminalState.FossilPresent = !c.present;
+        kit::FossilInit(2);
+        EXPECT_EQ(TerminalState.FossilPresent, c.present);
+        ASSERT_EQ(Fake.calls.size(), c.calls.size());
+        for (size_t i = 0; i < c.calls.size(); ++i) {
+            EXPECT_EQ(pc::Hi(Fake.calls[i].ax), c.calls[i].function) << i;
+            EXPECT_EQ(Fake.calls[i].dx, c.calls[i].dx) << i;
+            EXPECT_EQ(Fake.calls[i].bx, 0) << i;
+        }
+    }
+}
+
+TEST_F(FossilTest, OpenCommReportsTheDriverAndSwitchesOnFlowControlUnlessBuffered) {
+    const struct {
+        bool driver, outBuffered;
+        bool result;
+        int flowCalls;
+    } cases[] = {{true, false, true, 1}, {true, true, true, 0}, {false, false, false, 1}};
+    for (const auto& c : cases) {
+        Fake = FakeFossilState{};
+        Fake.answers1C = Fake.answers04 = c.driver;
+        Remote(true);
+        TerminalState.ComPort = 1;
+        TerminalState.OutBuffered = c.outBuffered;
+        EXPECT_EQ(kit::OpenComm(), c.result);
+        EXPECT_EQ(Fake.Count(0x0F), c.flowCalls);
+        if (c.flowCalls) {
+            EXPECT_EQ(pc::Lo(Fake.calls.back().ax), 0x02);
+            EXPECT_EQ(Fake.calls.back().dx, 1);
+        }
+    }
+}
+
+TEST_F(FossilTest, LocalModeAnswersWithoutCallingTheDriver) {
+    Fake.carrier = false;
+    Fake.outputEmpty = false;
+    Fake.input.push_back('x');
+    EXPECT_TRUE(kit::CarrierDetect());
+    EXPECT_TRUE(kit::OutputEmpty());
+    EXPECT_FALSE(kit::PortStatus(0));
+    EXPECT_FALSE(kit::CharWaiting());
+    EXPECT_EQ(kit::ReceiveChar(0), 0);
+    kit::SetDtr(false);
+    kit::EnableFlowControl();
+    kit::SendChar('a');
+    kit::FossilInit(0);
+    EXPECT_TRUE(TerminalState.FossilPresent);
+    EXPECT_TRUE(Fake.calls.empty());
+}
+
+TEST_F(FossilTest, StatusBitsAndReceivingFromTheDriver) {
+    Remote(true);
+    TerminalState.ComPort = 3;
+    EXPECT_TRUE(kit::CarrierDetect());
+    EXPECT_TRUE(kit::OutputEmpty());
+    EXPECT_FALSE(kit::CharWaiting());
+    Fake.input.push_back('k');
+    EXPECT_TRUE(kit::CharWaiting());
+    EXPECT_EQ(kit::ReceiveChar(3), 'k');
+    EXPECT_EQ(Fake.calls.back().dx, 3);
+    Fake.carrier = false;
+    Fake.outputEmpty = false;
+    EXPECT_FALSE(kit::CarrierDetect());
+    EXPECT_FALSE(kit::OutputEmpty());
+}
+
+TEST_F(FossilTest, WriteBlockHandsTheBufferWithCountAndPort) {
+    Remote(true);
+    TerminalState.ComPort = 2;
+    const char text[] = "hello";
+    EXPECT_EQ(kit::WriteBlock(text, 5), 5);
+    const pc::Registers& r = Fake.calls.back();
+    EXPECT_EQ(pc::Hi(r.ax), 0x19);
+    EXPECT_EQ(r.cx, 5);
+    EXPECT_EQ(r.dx, 2);
+    EXPECT_EQ(r.far, text);
+    EXPECT_EQ(Fake.sent, "hello");
+}
+
+// A driver that refuses the character until the fake clock has run for a
+// given time.
+TEST_F(FossilTest, RefusedCharacterIsSentWithinAMinuteOfClockChanges) {
+    const struct {
+        int64_t refuseMs;
+        int exitCode; // 0: sent
+    } cases[] = {{0, 0}, {30000, 0}, {59500, 0}, {60500, 0}, {61500, 7}, {3600000, 7}};
+    for (const auto& c : cases) {
+        clock.Set({12, 0, 30, 0});
+        Fake = FakeFossilState{};
+        Remote(true);
+        TerminalState.OutBuffered = true;
+        const int64_t until = clock.MonotonicMs() + c.refuseMs;
+        Fake.takeChar = [&] { return clock.MonotonicMs() >= until; };
+        const int64_t start = clock.MonotonicMs();
+        int code = RunKit([] { kit::SendChar('Z'); });
+        EXPECT_EQ(code, c.exitCode) << c.refuseMs;
+        EXPECT_EQ(Fake.sent, c.exitCode ? "" : "Z") << c.refuseMs;
+        if (c.exitCode) {
+            // Given up after 61 changes of the seconds, not sooner or later.
+            EXPECT_GE(clock.MonotonicMs() - start, 60000);
+            EXPECT_LE(clock.MonotonicMs() - start, 62000);
+        }
+    }
+}
+
+TEST_F(FossilTest, UnbufferedCharacterWaitsForTheOutputToDrain) {
+    Remote(true);
+    TerminalState.OutBuffered = false;
+    Fake.outputEmpty = false;
+    Fake.drainAfter = 3;
+    kit::SendChar('Q');
+    EXPECT_EQ(Fake.sent, "Q");
+    int statusCalls = 0;
+    for (const pc::Registers& r : Fake.calls) {
+        if (pc::Hi(r.ax) == 0x0B) break;
+        statusCalls += pc::Hi(r.ax) == 0x03;
+    }
+    EXPECT_EQ(statusCalls, 3);
+}
+
+TEST_F(FossilTest, OutputThatNeverDrainsStillLeavesTheWaitAfterAboutAMinute) {
+    Remote(true);
+    TerminalState.OutBuffered = false;
+    Fake.outputEmpty = false;
+    const int64_t start = clock.MonotonicMs();
+    EXPECT_EQ(RunKit([] { kit::SendChar('W'); }), 0);
+    EXPECT_EQ(Fake.sent, "W");
+    EXPECT_GE(clock.MonotonicMs() - start, 60000);
+    EXPECT_LE(clock.MonotonicMs() - start, 62000);
+}
+
+TEST_F(FossilTest, HangUpDropsDtrForAWhileAndEndsWithCode10) {
+    Remote(true);
+    const int64_t start = clock.MonotonicMs();
+    EXPECT_EQ(RunKit([] { kit::HangUp(); }), 10);
+    std::vector<uint8_t> dtr;
+    for (const pc::Registers& r : Fake.calls)
+        if (pc::Hi(r.ax) == 0x06) dtr.push_back(pc::Lo(r.ax));
+    EXPECT_EQ(dtr, (std::vector<uint8_t>{0, 1}));
+    EXPECT_GE(clock.MonotonicMs() - start, 1400);
+    EXPECT_TRUE(TerminalState.LocalMode);
+}
+
+} // namespace
