@@ -6,6 +6,8 @@
 // uses have names; every other byte sits in a Filler array and is written
 // back exactly as it was read. Strings are length-prefixed (pc::PString);
 // bytes past a string's length are left as they came from the file.
+// The integer fields are unaligned: read them by value (a local copy, or
+// +Rec.Field where a reference would bind, as in a test's EXPECT_EQ).
 #pragma once
 #include "platform/pstring.h"
 

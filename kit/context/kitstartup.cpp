@@ -26,8 +26,6 @@ std::string DirectoryOf(std::string_view fileName) {
 
 } // namespace
 
-DetectedMachineRecord DetectedMachine;
-
 void StartLogging() {
     Door.DebugLog = false;
     Door.BBSName = "";

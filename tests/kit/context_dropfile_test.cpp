@@ -231,7 +231,7 @@ TEST_F(DropFileTest, ShortExitInfoIsARunTimeError) {
         Door.ExitInfo = kit::ExitInfoRecord{};
         EXPECT_EQ(Read(), 100) << size;
         EXPECT_TRUE(pc::ErrorAddrSet);
-        EXPECT_EQ(Door.ExitInfo.Security, 0) << size;
+        EXPECT_EQ(+Door.ExitInfo.Security, 0) << size;
     }
 }
 

@@ -68,19 +68,19 @@ TEST(ExitInfoRecordLayout, ReadsAFileWrittenByteByByte) {
     bytes[2263] = 7;                               // StatusLine
     ExitInfoRecord rec;
     std::memcpy(static_cast<void*>(&rec), bytes.data(), sizeof rec);
-    EXPECT_EQ(rec.Baud, 9600);
+    EXPECT_EQ(+rec.Baud, 9600);
     EXPECT_EQ(rec.Name.view(), "Anne");
     EXPECT_EQ(rec.Flags[0], 0x21);
-    EXPECT_EQ(rec.Security, 300);
-    EXPECT_EQ(rec.Elapsed, -2);
-    EXPECT_EQ(rec.TimeLimit, 90);
+    EXPECT_EQ(+rec.Security, 300);
+    EXPECT_EQ(+rec.Elapsed, -2);
+    EXPECT_EQ(+rec.TimeLimit, 90);
     EXPECT_EQ(rec.StatusLine, 7);
 }
 
 TEST_F(ExitInfoTest, SetSecurityChangesOnlyTheLevelInBothFiles) {
     ASSERT_EQ(SetSecurityTo(250), 0);
     EXPECT_EQ(ChangedOffsets(), (std::vector<size_t>{691}));
-    EXPECT_EQ(kittest::ReadExitInfoFile(dir->Path()).Security, 250);
+    EXPECT_EQ(+kittest::ReadExitInfoFile(dir->Path()).Security, 250);
     auto lines = DorinfoFields{}.Lines();
     lines[10] = "250";
     std::string expected;
@@ -135,8 +135,8 @@ TEST_F(ExitInfoTest, TimeChangesKeepBothFilesInStep) {
         TerminalState.TimeLeft = c.timeLeft;
         ASSERT_EQ(c.add ? Add(c.minutes) : Subtract(c.minutes), 0);
         ExitInfoRecord now = kittest::ReadExitInfoFile(dir->Path());
-        EXPECT_EQ(now.TimeLimit, c.newLimit) << c.minutes;
-        EXPECT_EQ(now.Elapsed, c.newElapsed) << c.minutes;
+        EXPECT_EQ(+now.TimeLimit, c.newLimit) << c.minutes;
+        EXPECT_EQ(+now.Elapsed, c.newElapsed) << c.minutes;
         EXPECT_EQ(TerminalState.TimeLeft, c.newTimeLeft) << c.minutes;
         EXPECT_EQ(kittest::ReadDorinfoFile(dir->Path()).at(11), c.line12) << c.minutes;
         for (size_t at : ChangedOffsets())

@@ -69,9 +69,11 @@ TEST(ProperCase, WordStartsAfterBlanksAndHyphensOnly) {
         {"mcDONALD", "Mcdonald"},
         {"o'BRIEN", "O'brien"},
         {"  two  blanks", "  Two  Blanks"},
-        {"\x81" "ber \x9A", "\x9A"
-                         "ber \x9A"}, // u diaeresis at a word start, then lower-cased
-        {"\x8E\x8E", "\x8E\x84"},     // A diaeresis inside a word goes to lower case
+        {"\x81"
+         "ber \x9A",
+         "\x9A"
+         "ber \x9A"},             // u diaeresis at a word start, then lower-cased
+        {"\x8E\x8E", "\x8E\x84"}, // A diaeresis inside a word goes to lower case
         {"X", "X"},
         {"", ""},
     };
