@@ -1,0 +1,109 @@
+// A small program for the terminal test: draws a frame and some coloured
+// characters straight into video memory, then shows every key it gets as a
+// hexadecimal key word on row 20 (0-based) after "Keys:" and appends it to
+// the log file named by its first argument. It writes "ready" and the
+// terminal type into the log once the screen is up, and ends on the key q or
+// after 60 seconds.
+#include "platform/bios.h"
+#include "platform/clock.h"
+#include "platform/display.h"
+#include "platform/idle.h"
+#include "platform/pcmem.h"
+#include "platform/runtime.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+const char* logPath = nullptr;
+
+void Put(int col, int row, uint8_t ch, uint8_t attr) {
+    uint16_t ofs = uint16_t((row * 80 + col) * 2);
+    pc::Mem(pc::ColorSeg, ofs) = ch;
+    pc::Mem(pc::ColorSeg, uint16_t(ofs + 1)) = attr;
+}
+
+void PutText(int col, int row, const std::string& text, uint8_t attr) {
+    for (unsigned char c : text) Put(col++, row, c, attr);
+}
+
+void SetCursor(int col, int row) {
+    pc::SetMemW(pc::BiosSeg, pc::BdaCursorPos, uint16_t(row << 8 | col));
+}
+
+void Log(const std::string& line) {
+    if (FILE* f = std::fopen(logPath, "a")) {
+        std::fprintf(f, "%s\n", line.c_str());
+        std::fclose(f);
+    }
+}
+
+void DrawScreen() {
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) Put(c, r, ' ', 0x07);
+    // A double-line frame, bright yellow on blue, rows 2-7, columns 10-49.
+    const uint8_t frame = 0x1E;
+    Put(10, 2, 201, frame);
+    Put(49, 2, 187, frame);
+    Put(10, 7, 200, frame);
+    Put(49, 7, 188, frame);
+    for (int c = 11; c < 49; ++c) {
+        Put(c, 2, 205, frame);
+        Put(c, 7, 205, frame);
+    }
+    for (int r = 3; r < 7; ++r) {
+        Put(10, r, 186, frame);
+        Put(49, r, 186, frame);
+        for (int c = 11; c < 49; ++c) Put(c, r, ' ', frame);
+    }
+    PutText(14, 4, "Local display test", frame);
+    // Coloured characters: red, bright green on black, white on red,
+    // blinking bright cyan, and CP437 shading.
+    PutText(10, 10, "R", 0x04);
+    PutText(11, 10, "G", 0x0A);
+    PutText(12, 10, "W", 0x4F);
+    PutText(13, 10, "B", 0x8B);
+    PutText(14, 10, "\xB0\xB1\xB2\xDB", 0x0E);
+    PutText(0, 20, "Keys:", 0x07);
+}
+
+void Body() {
+    pc::InstallPcServices();
+    pc::StartDisplay();
+    DrawScreen();
+    int col = 6;
+    SetCursor(col, 20);
+    pc::RenderNow();
+    const char* term = std::getenv("TERM");
+    Log(std::string("ready ") + (term ? term : "-"));
+    int64_t end = pc::TheClock().MonotonicMs() + 60000;
+    while (pc::TheClock().MonotonicMs() < end) {
+        pc::PumpKeys();
+        if (!pc::BiosKeyWaiting()) {
+            pc::Idle(pc::IdleSliceMs);
+            continue;
+        }
+        uint16_t key = pc::PopBiosKey();
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", key);
+        Log(hex);
+        if (col + 5 > 80) { // row full: start again
+            for (int c = 6; c < 80; ++c) Put(c, 20, ' ', 0x07);
+            col = 6;
+        }
+        PutText(col, 20, hex, 0x0F);
+        col += 5;
+        SetCursor(col < 80 ? col : 79, 20);
+        if (key == 0x1071) break; // q
+    }
+    pc::RenderNow();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    logPath = argc > 1 ? argv[1] : "vidshow.log";
+    return pc::RunProgram(argc, argv, Body);
+}
