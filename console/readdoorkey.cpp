@@ -1,0 +1,93 @@
+#include "console/readdoorkey.h"
+
+#include "console/consolestate.h"
+#include "console/hotkeys.h"
+#include "console/keycodes.h"
+#include "console/statuspage.h"
+#include "console/stuffkeys.h"
+#include "directvideo/directvideo.h"
+#include "kit/context/timeslice.h"
+#include "kit/terminal/delay.h"
+#include "kit/terminal/fossillink.h"
+#include "kit/terminal/supervision.h"
+#include "kit/terminal/terminalstate.h"
+#include "platform/textcon.h"
+
+namespace console {
+
+namespace {
+
+void RedrawSysopPage() {
+    if (SysopPage >= 1 && SysopPage <= LastStatusPage) ShowStatusPage(SysopPage);
+    // Page 11, the CD page, is not built yet: nothing to redraw.
+}
+
+// Waits until the local keyboard or the caller has a key; true for a local
+// key. Each pass redraws the status page, hands a pending restart to the
+// keyboard buffer, runs the supervision tick and gives the processor away
+// until a key, a caller's byte or the next clock deadline (at most a short
+// slice, so the page's clock never lags).
+bool WaitForKey() {
+    kit::TerminalState.InactivityLeft = kit::TerminalState.InactivityLimit;
+    bool local = false;
+    for (;;) {
+        RedrawSysopPage();
+        if (RestartPending) StuffKeys(std::string_view(&EscKey, 1));
+        local = dv::DosKeyWaiting();
+        if (local || kit::CharWaiting()) break;
+        kit::TerminalState.KeyWaiting = true;
+        kit::CheckStatus();
+        kit::GiveUpTimeSlice();
+    }
+    kit::TerminalState.KeyWaiting = false;
+    return local;
+}
+
+char ReadLocalKey(bool& extended) {
+    char key = pc::ReadKey();
+    if (key == 0) {
+        key = pc::ReadKey();
+        extended = true;
+    }
+    return key;
+}
+
+char ReadCallerKey(bool& extended) {
+    char key = kit::GetKey();
+    if (key == EscKey) {
+        kit::Delay(EscapeWaitMs);
+        if (kit::CharWaiting() || dv::DosKeyWaiting()) key = SwallowedEscKey;
+    } else if (key == '[') {
+        key = kit::GetKey();
+        uint8_t code;
+        if (CallerCursorKey(key, code)) {
+            key = static_cast<char>(code);
+            extended = true;
+        }
+    }
+    return key;
+}
+
+} // namespace
+
+bool CallerCursorKey(char letter, uint8_t& code) {
+    switch (letter) {
+    case 'A': code = ScanUp; return true;
+    case 'B': code = ScanDown; return true;
+    case 'C': code = ScanRight; return true;
+    case 'D': code = ScanLeft; return true;
+    default: return false;
+    }
+}
+
+char ReadDoorKey(bool& extended) {
+    // Child programs (shell, sysop commands, chat, send file) will change
+    // back to the directory this call began in; they are not built yet.
+    extended = false;
+    bool local = WaitForKey();
+    char key = local ? ReadLocalKey(extended) : ReadCallerKey(extended);
+    if (extended) SysopHotkey(static_cast<uint8_t>(key));
+    return key;
+}
+
+} // namespace console

@@ -1,0 +1,301 @@
+#include "console/keycodes.h"
+#include "console/readdoorkey.h"
+#include "console/statuspage.h"
+#include "console/stuffkeys.h"
+#include "kit/terminal/supervision.h"
+
+#include "console_fixture.h"
+
+namespace consoletest {
+namespace {
+
+using termtest::Fake;
+
+struct Key {
+    int code;
+    bool extended;
+    bool operator==(const Key&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const Key& k) {
+    return os << k.code << (k.extended ? " extended" : "");
+}
+
+class ReadDoorKeyTest : public ConsoleTest {
+  protected:
+    Key Read() {
+        bool extended = true;
+        char key = console::ReadDoorKey(extended);
+        return {static_cast<uint8_t>(key), extended};
+    }
+};
+
+TEST_F(ReadDoorKeyTest, CallersKeysAreDecoded) {
+    struct Case {
+        const char* typed;
+        std::vector<Key> keys;
+    } cases[] = {
+        {"\x1B[A", {{1, false}, {72, true}}},
+        {"\x1B[B", {{1, false}, {80, true}}},
+        {"\x1B[C", {{1, false}, {77, true}}},
+        {"\x1B[D", {{1, false}, {75, true}}},
+        {"\x1B", {{27, false}}},
+        {"[x", {{'x', false}}},
+        {"[A", {{72, true}}},
+        {";.#", {{';', false}, {'.', false}, {'#', false}}}, // F1, Alt-C, PgUp codes, plain
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        Remote(true);
+        Fake.input.assign(c.typed, c.typed + std::strlen(c.typed));
+        std::vector<Key> got;
+        for (size_t i = 0; i < c.keys.size(); ++i) got.push_back(Read());
+        EXPECT_EQ(got, c.keys);
+        EXPECT_TRUE(Fake.input.empty());
+    }
+    // None of the plain keys acted as a hotkey.
+    EXPECT_EQ(console::SysopPage, 1);
+    EXPECT_EQ(ExitInfoOnDisk().StatusLine, 1);
+    EXPECT_EQ(kit::TerminalState.TimeLeft, 60);
+    EXPECT_FALSE(console::RestartPending);
+}
+
+TEST_F(ReadDoorKeyTest, FunctionKeysChooseAndStoreThePage) {
+    for (int n = 1; n <= 10; ++n) {
+        SCOPED_TRACE(n);
+        console::CdPageActive = true;
+        TypeExtended(static_cast<uint8_t>(console::ScanF1 + n - 1));
+        EXPECT_EQ(Read(), (Key{console::ScanF1 + n - 1, true}));
+        EXPECT_EQ(console::SysopPage, n);
+        EXPECT_EQ(ExitInfoOnDisk().StatusLine, n);
+        EXPECT_FALSE(console::CdPageActive);
+    }
+}
+
+TEST_F(ReadDoorKeyTest, F2ShowsPage2AndKeepsTheRestOfTheRecord) {
+    TypeExtended(0x3C);
+    Read();
+    EXPECT_EQ(ScreenText(24, 22, 14), " Security: 100");
+    kit::ExitInfoRecord back = ExitInfoOnDisk();
+    back.StatusLine = record.StatusLine;
+    EXPECT_EQ(std::memcmp(&back, &record, sizeof record), 0);
+}
+
+TEST_F(ReadDoorKeyTest, TheWaitRedrawsThePageAfterItWasOverwritten) {
+    console::SysopPage = 4;
+    Fill(24, 'Z', 0x07);
+    Type("k");
+    EXPECT_EQ(Read(), (Key{'k', false}));
+    EXPECT_EQ(ScreenText(24, 22, 16), " # of Downloads:");
+}
+
+TEST_F(ReadDoorKeyTest, PageUpAndDownChangeTheTimeAndShowPage2) {
+    console::SysopPage = 5;
+    TypeExtended(console::ScanPgUp);
+    EXPECT_EQ(Read(), (Key{console::ScanPgUp, true}));
+    EXPECT_EQ(console::SysopPage, 2);
+    EXPECT_EQ(kit::TerminalState.TimeLeft, 65);
+    EXPECT_EQ(ExitInfoOnDisk().TimeLimit, 65);
+    EXPECT_EQ(ExitInfoOnDisk().Elapsed, 5);
+    EXPECT_EQ(DorinfoOnDisk().at(11), "65");
+    EXPECT_EQ(ScreenText(24, 44, 13), "TimeLeft: 65,");
+    EXPECT_EQ(ExitInfoOnDisk().StatusLine, 1); // the page is shown, not stored
+
+    TypeExtended(console::ScanPgDn);
+    TypeExtended(console::ScanPgDn);
+    Read();
+    Read();
+    EXPECT_EQ(kit::TerminalState.TimeLeft, 55);
+    EXPECT_EQ(ExitInfoOnDisk().TimeLimit, 55);
+    EXPECT_EQ(ExitInfoOnDisk().Elapsed, 15);
+    EXPECT_EQ(DorinfoOnDisk().at(11), "55");
+    EXPECT_EQ(ScreenText(24, 44, 13), "TimeLeft: 55,");
+}
+
+TEST_F(ReadDoorKeyTest, RedrawMakesTheNextReadAnEscThroughTheKeyboardBuffer) {
+    Remote(true);
+    pc::ConWrite("menu text");
+    TypeExtended(console::ScanAltR);
+    EXPECT_EQ(Read(), (Key{console::ScanAltR, true}));
+    EXPECT_TRUE(console::RestartPending);
+    EXPECT_NE(Fake.sent.find("\x1B[2J"), std::string::npos);
+    EXPECT_EQ(TrimmedRow(1), "");
+
+    EXPECT_EQ(Read(), (Key{27, false}));
+    EXPECT_EQ(Read(), (Key{27, false})); // and again, until the main loop rebuilds
+    EXPECT_FALSE(pc::BiosKeyWaiting());
+    EXPECT_EQ(ScreenText(24, 1, 21), "    VEX-LINER BY    \xB3"); // page 1 back on rows 24-25
+}
+
+TEST_F(ReadDoorKeyTest, APendingRestartComesAfterTheKeyAlreadyTyped) {
+    console::RestartPending = true;
+    Type("a");
+    EXPECT_EQ(Read(), (Key{'a', false}));
+    EXPECT_EQ(Read(), (Key{27, false}));
+}
+
+TEST_F(ReadDoorKeyTest, GarbleSendsNoiseAtARandomPlace) {
+    Remote(true);
+    TypeExtended(console::ScanAltG);
+    EXPECT_EQ(Read(), (Key{console::ScanAltG, true}));
+    // The cursor sequence, then light grey on black and the noise.
+    size_t at = Fake.sent.find("H");
+    ASSERT_NE(at, std::string::npos);
+    int row = -1, column = -1;
+    ASSERT_EQ(
+        std::sscanf(Fake.sent.c_str() + Fake.sent.rfind("\x1B[", at) + 2, "%d;%dH", &row, &column),
+        2);
+    EXPECT_GE(row, 0);
+    EXPECT_LE(row, 23);
+    EXPECT_GE(column, 0);
+    EXPECT_LE(column, 79);
+    EXPECT_NE(Fake.sent.find("\x1B[0;0;37;40m", at), std::string::npos);
+    EXPECT_FALSE(console::RestartPending);
+}
+
+TEST_F(ReadDoorKeyTest, KeysOfPartsNotBuiltYetDoNothing) {
+    const uint8_t keys[] = {console::ScanAltJ,
+                            console::ScanAltE,
+                            console::ScanAltC,
+                            console::ScanAltU,
+                            0x6B /* Alt-F4 */,
+                            console::ScanShiftF1,
+                            0x60 /* Ctrl-F3 */};
+    liner::ConfigRa.SysopCommand[3] = "echo sysop";
+    Remote(true);
+    console::ShowStatusPage(1);
+    pc::ConWrite("menu text");
+    for (uint8_t scan : keys) {
+        SCOPED_TRACE(int(scan));
+        TypeExtended(scan);
+        EXPECT_EQ(Read(), (Key{scan, true}));
+    }
+    EXPECT_FALSE(console::RestartPending);
+    EXPECT_FALSE(console::CdPageActive);
+    EXPECT_EQ(console::SysopPage, 1);
+    EXPECT_EQ(Fake.sent, "");
+    EXPECT_EQ(TrimmedRow(1), "menu text");
+    EXPECT_EQ(ExitInfoOnDisk().StatusLine, 1);
+}
+
+TEST_F(ReadDoorKeyTest, LockoutSetsSecurity0AndHangsUp) {
+    Remote(true);
+    TypeExtended(console::ScanAltL);
+    EXPECT_EQ(termtest::RunKit([this] { Read(); }), kit::ExitHungUp);
+    EXPECT_NE(Fake.sent.find("USER LOCK OUT !!!"), std::string::npos);
+    EXPECT_NE(Fake.sent.find("\x1B[1;5;31;40mDON'T EVER COME BACK!!!!"), std::string::npos);
+    EXPECT_EQ(ExitInfoOnDisk().Security, 0);
+    EXPECT_EQ(DorinfoOnDisk().at(10), "0");
+    EXPECT_EQ(kit::Door.SecurityLevel, 0);
+}
+
+TEST_F(ReadDoorKeyTest, HangUpClearsTheLocalScreenAndEndsWithCode10) {
+    Remote(true);
+    pc::Window(1, 1, 80, 23);
+    pc::ConWrite("menu text");
+    TypeExtended(console::ScanAltH);
+    EXPECT_EQ(termtest::RunKit([this] { Read(); }), kit::ExitHungUp);
+    EXPECT_EQ(TrimmedRow(1), "");
+    EXPECT_EQ(TrimmedRow(24), "");
+    EXPECT_EQ(pc::TextConsole.WindBottom, 24);
+    EXPECT_GE(Fake.Count(0x06), 1); // DTR dropped
+    EXPECT_EQ(ExitInfoOnDisk().Security, 100);
+}
+
+// The wait gives the processor away on every pass and redraws the page
+// before each: a fake time-slice call counts the slices, checks the page and
+// scribbles over it; the keyboard pump, asked once a pass, types a key at the
+// fifth pass.
+int slices = 0;
+int passes = 0;
+bool pageBeforeEverySlice = true;
+void CountingTimeSlice(pc::Registers& r) {
+    if (r.ax != 0x1680) return;
+    ++slices;
+    uint8_t& separator = pc::Mem(pc::ColorSeg, (24 - 1) * 160 + (21 - 1) * 2);
+    pageBeforeEverySlice = pageBeforeEverySlice && separator == 0xB3;
+    separator = 'Z';
+}
+void KeyAtFifthPass() {
+    if (++passes == 5) pc::PushBiosKey('q');
+}
+
+TEST_F(ReadDoorKeyTest, TheWaitGivesTheProcessorAwayOnEveryPass) {
+    slices = passes = 0;
+    pageBeforeEverySlice = true;
+    pc::IntHandler saved = pc::SetIntHandler(0x2F, CountingTimeSlice);
+    pc::SetKeyPump(KeyAtFifthPass);
+    bool extended = true;
+    char key = console::ReadDoorKey(extended);
+    pc::SetKeyPump(nullptr);
+    pc::SetIntHandler(0x2F, saved);
+    EXPECT_EQ(key, 'q');
+    EXPECT_FALSE(extended);
+    EXPECT_EQ(slices, 4); // passes 1 to 4; the fifth found the key
+    EXPECT_TRUE(pageBeforeEverySlice);
+    EXPECT_EQ(CharAt(21, 24), '\xB3'); // the last scribble was repaired before the read
+    EXPECT_FALSE(kit::TerminalState.KeyWaiting);
+}
+
+// The rest of a caller's sequence reaches the driver some milliseconds after
+// the door has taken its Esc.
+std::string later;
+int laterAfterMs = 0;
+int64_t laterAt = 0;
+void DelayedFossil(pc::Registers& r) {
+    const int64_t now = pc::TheClock().MonotonicMs();
+    if (!later.empty() && laterAt >= 0 && now >= laterAt) {
+        Fake.input.insert(Fake.input.end(), later.begin(), later.end());
+        later.clear();
+    }
+    bool takesEsc = pc::Hi(r.ax) == 0x02 && !Fake.input.empty() && Fake.input.front() == 27;
+    termtest::FakeFossil(r);
+    if (takesEsc) laterAt = now + laterAfterMs;
+}
+
+TEST_F(ReadDoorKeyTest, AnEscStartsASequenceOnlyWhenTheRestComesWithin10Ms) {
+    struct Case {
+        int afterMs;
+        std::vector<Key> keys;
+    } cases[] = {
+        {0, {{1, false}, {72, true}}},
+        {9, {{1, false}, {72, true}}},
+        {11, {{27, false}, {72, true}}},
+    };
+    Remote(true);
+    pc::SetIntHandler(0x14, DelayedFossil);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.afterMs);
+        Fake.input.assign(1, termtest::Esc);
+        later = "[A";
+        laterAfterMs = c.afterMs;
+        laterAt = -1; // not before the Esc is taken
+        std::vector<Key> got;
+        for (size_t i = 0; i < c.keys.size(); ++i) got.push_back(Read());
+        EXPECT_EQ(got, c.keys);
+        clock.Advance(100);
+    }
+}
+
+TEST_F(ReadDoorKeyTest, TheWaitRunsTheSupervision) {
+    Remote(true);
+    kit::TerminalState.TimeLeft = 1;
+    EXPECT_EQ(termtest::RunKit([this] { Read(); }), kit::ExitTimeUp);
+}
+
+TEST(StuffKeys, WrapsAndDropsKeysWhenTheBufferIsFull) {
+    kittest::ResetPc();
+    for (int i = 0; i < 20; ++i) console::StuffKey(static_cast<uint16_t>('a' + i));
+    std::string got;
+    while (pc::BiosKeyWaiting()) got += static_cast<char>(pc::PopBiosKey());
+    EXPECT_EQ(got, "abcdefghijklmno"); // 15 keys: one slot stays free
+
+    pc::SetMemW(pc::BiosSeg, pc::BdaKbdHead, 0x3C);
+    pc::SetMemW(pc::BiosSeg, pc::BdaKbdTail, 0x3C);
+    console::StuffKeys("xy");
+    EXPECT_EQ(pc::MemW(pc::BiosSeg, pc::BdaKbdTail), 0x20);
+    EXPECT_EQ(pc::PopBiosKey(), 'x');
+    EXPECT_EQ(pc::PopBiosKey(), 'y');
+}
+
+} // namespace
+} // namespace consoletest
