@@ -274,9 +274,10 @@ TEST_F(DropFileTest, LogsEveryStep) {
 }
 
 TEST_F(DropFileTest, NothingLoggedWithTheLogOff) {
-    UseLog("001");
+    UseLog("102");
+    Door.ThisNode = "102";
     ASSERT_EQ(Read(DorinfoFields{}), 0);
-    EXPECT_FALSE(kittest::Exists(LogPath("001")));
+    EXPECT_FALSE(kittest::Exists(LogPath("102")));
 }
 
 } // namespace

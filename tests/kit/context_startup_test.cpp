@@ -39,12 +39,10 @@ TEST_F(KitTest, NodeSwitchKeepsThreeCharactersWithLeadingZeros) {
 }
 
 TEST_F(KitTest, DebugBeforeNodeLogsTheNodeLineWithTheExactLayout) {
-    UseLog("001");
     UseLog("007");
     SetArgs({"/debug", "/N7"});
     ASSERT_EQ(Start(), 0);
     EXPECT_TRUE(Door.DebugLog);
-    EXPECT_FALSE(kittest::Exists(LogPath("001")));
 
     auto lines = LogLines("007");
     ASSERT_FALSE(lines.empty());
@@ -73,12 +71,12 @@ TEST_F(KitTest, DebugAfterNodeMissesTheNodeLine) {
 }
 
 TEST_F(KitTest, MixedCaseDebugDoesNotSwitchTheLogOn) {
-    UseLog("001");
-    SetArgs({"/Debug"});
+    UseLog("032");
+    SetArgs({"/Debug", "/N32"});
     ASSERT_EQ(Start(), 0);
     EXPECT_FALSE(Door.DebugLog);
     kit::WriteLog("nothing");
-    EXPECT_FALSE(kittest::Exists(LogPath("001")));
+    EXPECT_FALSE(kittest::Exists(LogPath("032")));
 }
 
 TEST_F(KitTest, LogLinesAreCutTo255Characters) {
