@@ -54,7 +54,7 @@ TEST_F(ReadDoorKeyTest, CallersKeysAreDecoded) {
     }
     // None of the plain keys acted as a hotkey.
     EXPECT_EQ(console::SysopPage, 1);
-    EXPECT_EQ(ExitInfoOnDisk().StatusLine, 1);
+    EXPECT_EQ(+ExitInfoOnDisk().StatusLine, 1);
     EXPECT_EQ(kit::TerminalState.TimeLeft, 60);
     EXPECT_FALSE(console::RestartPending);
 }
@@ -66,7 +66,7 @@ TEST_F(ReadDoorKeyTest, FunctionKeysChooseAndStoreThePage) {
         TypeExtended(static_cast<uint8_t>(console::ScanF1 + n - 1));
         EXPECT_EQ(Read(), (Key{console::ScanF1 + n - 1, true}));
         EXPECT_EQ(console::SysopPage, n);
-        EXPECT_EQ(ExitInfoOnDisk().StatusLine, n);
+        EXPECT_EQ(+ExitInfoOnDisk().StatusLine, n);
         EXPECT_FALSE(console::CdPageActive);
     }
 }
@@ -94,19 +94,19 @@ TEST_F(ReadDoorKeyTest, PageUpAndDownChangeTheTimeAndShowPage2) {
     EXPECT_EQ(Read(), (Key{console::ScanPgUp, true}));
     EXPECT_EQ(console::SysopPage, 2);
     EXPECT_EQ(kit::TerminalState.TimeLeft, 65);
-    EXPECT_EQ(ExitInfoOnDisk().TimeLimit, 65);
-    EXPECT_EQ(ExitInfoOnDisk().Elapsed, 5);
+    EXPECT_EQ(+ExitInfoOnDisk().TimeLimit, 65);
+    EXPECT_EQ(+ExitInfoOnDisk().Elapsed, 5);
     EXPECT_EQ(DorinfoOnDisk().at(11), "65");
     EXPECT_EQ(ScreenText(24, 44, 13), "TimeLeft: 65,");
-    EXPECT_EQ(ExitInfoOnDisk().StatusLine, 1); // the page is shown, not stored
+    EXPECT_EQ(+ExitInfoOnDisk().StatusLine, 1); // the page is shown, not stored
 
     TypeExtended(console::ScanPgDn);
     TypeExtended(console::ScanPgDn);
     Read();
     Read();
     EXPECT_EQ(kit::TerminalState.TimeLeft, 55);
-    EXPECT_EQ(ExitInfoOnDisk().TimeLimit, 55);
-    EXPECT_EQ(ExitInfoOnDisk().Elapsed, 15);
+    EXPECT_EQ(+ExitInfoOnDisk().TimeLimit, 55);
+    EXPECT_EQ(+ExitInfoOnDisk().Elapsed, 15);
     EXPECT_EQ(DorinfoOnDisk().at(11), "55");
     EXPECT_EQ(ScreenText(24, 44, 13), "TimeLeft: 55,");
 }
@@ -174,7 +174,7 @@ TEST_F(ReadDoorKeyTest, KeysOfPartsNotBuiltYetDoNothing) {
     EXPECT_EQ(console::SysopPage, 1);
     EXPECT_EQ(Fake.sent, "");
     EXPECT_EQ(TrimmedRow(1), "menu text");
-    EXPECT_EQ(ExitInfoOnDisk().StatusLine, 1);
+    EXPECT_EQ(+ExitInfoOnDisk().StatusLine, 1);
 }
 
 TEST_F(ReadDoorKeyTest, LockoutSetsSecurity0AndHangsUp) {
@@ -183,7 +183,7 @@ TEST_F(ReadDoorKeyTest, LockoutSetsSecurity0AndHangsUp) {
     EXPECT_EQ(termtest::RunKit([this] { Read(); }), kit::ExitHungUp);
     EXPECT_NE(Fake.sent.find("USER LOCK OUT !!!"), std::string::npos);
     EXPECT_NE(Fake.sent.find("\x1B[1;5;31;40mDON'T EVER COME BACK!!!!"), std::string::npos);
-    EXPECT_EQ(ExitInfoOnDisk().Security, 0);
+    EXPECT_EQ(+ExitInfoOnDisk().Security, 0);
     EXPECT_EQ(DorinfoOnDisk().at(10), "0");
     EXPECT_EQ(kit::Door.SecurityLevel, 0);
 }
@@ -198,7 +198,7 @@ TEST_F(ReadDoorKeyTest, HangUpClearsTheLocalScreenAndEndsWithCode10) {
     EXPECT_EQ(TrimmedRow(24), "");
     EXPECT_EQ(pc::TextConsole.WindBottom, 24);
     EXPECT_GE(Fake.Count(0x06), 1); // DTR dropped
-    EXPECT_EQ(ExitInfoOnDisk().Security, 100);
+    EXPECT_EQ(+ExitInfoOnDisk().Security, 100);
 }
 
 // The wait gives the processor away on every pass and redraws the page

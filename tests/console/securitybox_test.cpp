@@ -67,7 +67,7 @@ TEST_F(SecurityBoxTest, TypedLevels) {
         EXPECT_EQ(ScreenText(11, 40, 5), c.field);
         int expected = c.level < 0 ? 100 : c.level;
         EXPECT_EQ(kit::Door.SecurityLevel, expected);
-        EXPECT_EQ(ExitInfoOnDisk().Security, expected);
+        EXPECT_EQ(+ExitInfoOnDisk().Security, expected);
         EXPECT_EQ(DorinfoOnDisk().at(10), std::to_string(expected));
         EXPECT_TRUE(console::RestartPending);
         console::RestartPending = false;
@@ -88,7 +88,7 @@ TEST_F(SecurityBoxTest, ExtendedKeysAreIgnoredWhole) {
     Type("\r");
     bool extended = false;
     console::ReadDoorKey(extended);
-    EXPECT_EQ(ExitInfoOnDisk().Security, 100);
+    EXPECT_EQ(+ExitInfoOnDisk().Security, 100);
     EXPECT_EQ(ScreenText(11, 40, 5), "100\xB0\xB0");
 }
 
