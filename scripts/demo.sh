@@ -12,7 +12,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=$root/build
+build=$root/build/demo
 demo=$root/demo
 
 # The Debian packages the project needs (as root they are installed; else the

@@ -4,7 +4,7 @@
 #   scripts/install-door.sh DOORDIR [BUILDDIR]
 #
 # Copies the program and its art (vexline.ans, linehelp.ans, prompt.ans)
-# from BUILDDIR/door (default: build/door, built first when missing). The
+# from BUILDDIR/door (default: build/demo/door, built first when missing). The
 # default vexline.cfg is copied only when the directory has none, so a
 # configuration the sysop made with vexcfg is kept; the wall (vexline.dat)
 # is never touched.
@@ -12,7 +12,7 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 dest=${1:?usage: install-door.sh DOORDIR [BUILDDIR]}
-build=${2:-$root/build}
+build=${2:-$root/build/demo}
 
 if [ ! -x "$build/door/vexline" ]; then
     cmake -S "$root" -B "$build" -DVEX_TESTS=OFF -DVEX_BENCH=OFF >/dev/null
