@@ -35,7 +35,8 @@ enum class DisplayKind {
 };
 
 struct DisplayChoice {
-    DisplayKind kind = DisplayKind::Automatic;
+    DisplayChoice(DisplayKind k = DisplayKind::Automatic) : kind(k) {}
+    DisplayKind kind;
     // For Automatic: true when the caller's link runs over the program's
     // standard streams (the FOSSIL driver's FossilUsesStandardStreams()), so
     // that the terminal on them belongs to the caller.

@@ -11,3 +11,9 @@ target_link_libraries(vidshow PRIVATE vexplatform)
 add_test(NAME tmux_display_test
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tmux_display_test.sh $<TARGET_FILE:vidshow>)
 set_tests_properties(tmux_display_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)
+
+foreach(name display_headless display_curses)
+  add_executable(${name}_test ${CMAKE_CURRENT_LIST_DIR}/${name}_test.cpp)
+  target_link_libraries(${name}_test PRIVATE vexplatform GTest::gtest_main)
+  gtest_discover_tests(${name}_test)
+endforeach()
