@@ -1,0 +1,68 @@
+// Telnet and UTF-8 links, end to end over a socket pair.
+#include "link_fixture.h"
+
+namespace fossiltest {
+namespace {
+
+using namespace std::string_literals;
+
+const std::string Offer = "\xff\xfb\x01\xff\xfb\x03"; // WILL ECHO, WILL SUPPRESS-GO-AHEAD
+
+class TranslateTest : public LinkTest {
+  protected:
+    void SetUp() override { MakeSocketPeer(peer); }
+};
+
+TEST_F(TranslateTest, TelnetLinkOffersOptionsAndFiltersTheCaller) {
+    Configure(peer, ",telnet");
+    EXPECT_EQ(peer.Read(Offer.size()), Offer);
+    // The client agrees to echo, offers window size, and sends data with a
+    // doubled 255, a CR LF and a subnegotiation, split over two writes.
+    peer.Send("\xff\xfd\x01\xff\xfb\x1f"
+              "a\xff");
+    peer.Send("\xff\r\n\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0"
+              "b"s);
+    EXPECT_EQ(Receive(4), "a\xff\rb");
+    EXPECT_EQ(peer.Read(3), "\xff\xfe\x1f"); // DONT NAWS; the agreed ECHO needs no answer
+}
+
+TEST_F(TranslateTest, TelnetLinkDoublesByte255) {
+    Configure(peer, ",telnet");
+    EXPECT_EQ(WriteBlock("a\xff"
+                         "b"),
+              3);
+    Flush();
+    EXPECT_EQ(peer.Read(Offer.size() + 4), Offer + "a\xff\xff"
+                                                   "b");
+}
+
+TEST_F(TranslateTest, TelnetOfferIsMadeOnceAcrossActivations) {
+    Configure(peer, ",telnet");
+    ASSERT_TRUE(Activate()); // the door activates at every menu cycle
+    EXPECT_EQ(WriteBlock("."), 1);
+    Flush();
+    EXPECT_EQ(peer.Read(Offer.size() + 1), Offer + ".");
+}
+
+TEST_F(TranslateTest, Utf8LinkTranslatesBothWays) {
+    Configure(peer, ",utf8");
+    std::string door = "\xc9\xcd\xbb\x1b[1;33m\xfe\r\n";
+    EXPECT_EQ(WriteBlock(door), door.size());
+    Flush();
+    std::string expected = "\u2554\u2550\u2557\x1b[1;33m\u25a0\r\n";
+    EXPECT_EQ(peer.Read(expected.size()), expected);
+    peer.Send("\u00e9\u20acx");
+    EXPECT_EQ(Receive(3), "\x82?x");
+}
+
+TEST_F(TranslateTest, TelnetUtf8LinkKeepsStateAcrossReads) {
+    Configure(peer, ",telnet,utf8");
+    EXPECT_EQ(peer.Read(Offer.size()), Offer);
+    peer.Send("\xc3");
+    EXPECT_EQ(Status() & 0x0100, 0); // half a character is not a character
+    peer.Send("\xa9\r\n\xff\xf1!");
+    EXPECT_EQ(Receive(3), "\x82\r!");
+}
+
+} // namespace
+} // namespace fossiltest
