@@ -5,6 +5,7 @@
 #include "vexcfg/cfgquit.h"
 #include "vexcfg/cfgscreen.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace vexcfg {
@@ -15,8 +16,11 @@ constexpr KeySet NumberKeys = {KeyEnter, KeyEsc, ScanF1, ScanF2, ScanLeft, ScanR
 constexpr KeySet ToggleKeys = {KeyEnter, KeyEsc, KeySpace};
 
 constexpr NumberField Position(int entry, bool row) {
-    return {row ? &Config.YPos[entry] : &Config.XPos[entry], static_cast<uint8_t>(row ? 74 : 69),
-            static_cast<uint8_t>(6 + entry), NumberRange::Position, NumberColors::Plain};
+    return {static_cast<uint16_t>(
+                (row ? offsetof(liner::ConfigRecord, YPos) : offsetof(liner::ConfigRecord, XPos)) +
+                2 * entry),
+            static_cast<uint8_t>(row ? 74 : 69), static_cast<uint8_t>(6 + entry),
+            NumberRange::Position, NumberColors::Plain};
 }
 
 using Text = pc::PString<liner::MenuTextLength>;
@@ -51,20 +55,30 @@ const NumberField PositionFields[PositionFieldCount] = {
     Position(6, false), Position(6, true), Position(7, false), Position(7, true),
     Position(8, false), Position(8, true), Position(9, false), Position(9, true),
 };
-const NumberField ForegroundBarField = {&Config.ForegroundBar, 20, 15, NumberRange::Color,
-                                        NumberColors::Own};
-const NumberField BackgroundBarField = {&Config.BackgroundBar, 20, 16, NumberRange::Background,
-                                        NumberColors::BarBack};
-const NumberField ForegroundField = {&Config.Foreground, 20, 17, NumberRange::Color,
-                                     NumberColors::Own};
-const NumberField FirstColorField = {&Config.FirstColor, 46, 15, NumberRange::Color,
-                                     NumberColors::Own};
-const NumberField LengthNamesField = {&Config.LengthNames, 46, 16, NumberRange::NameLength,
-                                      NumberColors::Plain};
-const NumberField LengthLinesField = {&Config.LengthLines, 46, 17, NumberRange::LineLength,
-                                      NumberColors::Plain};
-const NumberField MaxNumbersField = {&Config.MaxNumbers, 46, 19, NumberRange::MaxNumbers,
-                                     NumberColors::Plain};
+const NumberField ForegroundBarField = {offsetof(liner::ConfigRecord, ForegroundBar), 20, 15,
+                                        NumberRange::Color, NumberColors::Own};
+const NumberField BackgroundBarField = {offsetof(liner::ConfigRecord, BackgroundBar), 20, 16,
+                                        NumberRange::Background, NumberColors::BarBack};
+const NumberField ForegroundField = {offsetof(liner::ConfigRecord, Foreground), 20, 17,
+                                     NumberRange::Color, NumberColors::Own};
+const NumberField FirstColorField = {offsetof(liner::ConfigRecord, FirstColor), 46, 15,
+                                     NumberRange::Color, NumberColors::Own};
+const NumberField LengthNamesField = {offsetof(liner::ConfigRecord, LengthNames), 46, 16,
+                                      NumberRange::NameLength, NumberColors::Plain};
+const NumberField LengthLinesField = {offsetof(liner::ConfigRecord, LengthLines), 46, 17,
+                                      NumberRange::LineLength, NumberColors::Plain};
+const NumberField MaxNumbersField = {offsetof(liner::ConfigRecord, MaxNumbers), 46, 19,
+                                     NumberRange::MaxNumbers, NumberColors::Plain};
+
+int16_t NumberValue(const NumberField& field) {
+    int16_t v;
+    std::memcpy(&v, reinterpret_cast<const uint8_t*>(&Config) + field.offset, sizeof v);
+    return v;
+}
+
+void SetNumberValue(const NumberField& field, int16_t value) {
+    std::memcpy(reinterpret_cast<uint8_t*>(&Config) + field.offset, &value, sizeof value);
+}
 
 char WaitKeyIn(const KeySet& keys) {
     for (;;) {
@@ -94,7 +108,7 @@ int16_t WrapNumber(NumberRange range, int value) {
 
 void StepNumber(const NumberField& field) {
     for (;;) {
-        int16_t value = *field.value;
+        int16_t value = NumberValue(field);
         switch (field.colors) {
         case NumberColors::Plain:
             pc::TextColor(7);
@@ -120,8 +134,8 @@ void StepNumber(const NumberField& field) {
         case ScanF1:
         case ScanF2: DrawForm(); return;
         case KeyEsc: SaveAndQuit();
-        case ScanLeft: *field.value = WrapNumber(field.range, value - 1); break;
-        case ScanRight: *field.value = WrapNumber(field.range, value + 1); break;
+        case ScanLeft: SetNumberValue(field, WrapNumber(field.range, value - 1)); break;
+        case ScanRight: SetNumberValue(field, WrapNumber(field.range, value + 1)); break;
         default: break;
         }
     }

@@ -32,11 +32,16 @@ enum class NumberColors : uint8_t {
 };
 
 struct NumberField {
-    int16_t* value;
+    uint16_t offset; // of the 16-bit value in the record
     uint8_t column, row;
     NumberRange range;
     NumberColors colors;
 };
+
+// The value of a numeric field in Config (the record is packed, so values
+// are copied, never pointed at).
+int16_t NumberValue(const NumberField& field);
+void SetNumberValue(const NumberField& field, int16_t value);
 
 // One numeric field: shows the value, and changes it with the left and right
 // arrows until Enter (or F1, F2) redraws the form and returns. Esc saves and

@@ -44,15 +44,13 @@ void LoadConfig() {
         pc::Reset(f, RecordSize);
         r = pc::IOResult();
     }
-    if (r == pc::ioFileNotFound) {
+    if (r != 0) {
+        // Rewrite asks for the same access as Reset, so a file that exists
+        // but cannot be opened fails here too and is never emptied.
         pc::Rewrite(f, RecordSize);
         pc::BlockWrite(f, &Config, 1);
         pc::Close(f);
         pc::Reset(f, RecordSize);
-    } else if (r != 0) {
-        // An existing file that cannot be opened is reported, never
-        // replaced by an empty record.
-        pc::SetIoResult(r);
     }
     pc::BlockRead(f, &Config, 1);
     pc::Close(f);

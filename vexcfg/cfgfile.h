@@ -4,9 +4,10 @@
 
 namespace vexcfg {
 
-// Opens vexline.cfg and reads the record into Config. A missing file is
-// created first with the record as it is in memory (209 zero bytes on a
-// first start). Any other file error ends the program with a run-time error.
+// Opens vexline.cfg and reads the record into Config. A file that cannot be
+// opened is created with the record as it is in memory (209 zero bytes on a
+// first start); when that fails too, or the read does, the program ends with
+// a run-time error.
 void LoadConfig();
 
 // Writes Config to vexline.cfg. The record goes to a temporary file in the

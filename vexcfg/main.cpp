@@ -1,0 +1,28 @@
+// vexcfg, the sysop's editor for vexline.cfg. Run it in the door's
+// directory; it takes no parameters.
+#include "directvideo/directvideo.h"
+#include "platform/bios.h"
+#include "platform/display.h"
+#include "platform/runtime.h"
+#include "platform/textcon.h"
+#include "vexcfg/cfgmain.h"
+#include "vexcfg/cfgterm.h"
+
+namespace {
+
+void Program() {
+    // The run-time library and the local console: the PC's services and the
+    // sysop's screen and keyboard; then the direct-video library.
+    pc::InstallPcServices();
+    pc::StartDisplay();
+    vexcfg::InstallTerminalExit();
+    pc::InitTextConsole();
+    dv::InitDirectVideo();
+    vexcfg::VexCfgMain();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    return pc::RunProgram(argc, argv, Program);
+}
