@@ -1,0 +1,213 @@
+// Whole runs of the door in a temporary node: the caller (a remote ANSI
+// caller on the fake FOSSIL driver) types, the door draws its cycles, and
+// the test looks at the caller's bytes, the local screen, the wall on disk
+// and the exit code.
+#include "door_fixture.h"
+
+#include "liner/leave.h"
+#include "liner/screendump.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using linertest::DoorTest;
+namespace fs = std::filesystem;
+using termtest::Fake;
+
+int Count(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+constexpr const char* ArtMark = " vexline door suite "; // a text of the main screen's art
+std::string Names(const liner::LinerStoreRecord& s) {
+    std::string all;
+    for (const auto& n : s.Names)
+        if (!n.empty()) all += n.str() + ";";
+    return all;
+}
+
+class Cycle : public DoorTest {};
+
+TEST_F(Cycle, TheFirstCycleDrawsArtMenuAndWallAndEscEndsTheDoor) {
+    CallerTypes("\x1b");
+    EXPECT_EQ(RunDoorProgram(), 0);
+    const std::string& screen = screenAtLastKey;
+    ASSERT_FALSE(screen.empty());
+    EXPECT_NE(Row(screen, 1).find("\xDB"), std::string::npos);        // the logo
+    EXPECT_EQ(Row(screen, 6).substr(2, 16), std::string(16, '\xFA')); // an empty wall
+    EXPECT_EQ(Row(screen, 7).substr(2, 16), std::string(16, ' '));
+    EXPECT_EQ(Row(screen, 20).substr(11, 12), " Add a line ");
+    EXPECT_EQ(Row(screen, 20).substr(36, 6), " Help ");
+    EXPECT_EQ(Row(screen, 24).substr(0, 20), "    VEX-LINER BY    "); // status page 1
+    // The caller got the art, the menu, and at the end the closing lines.
+    EXPECT_EQ(Count(Fake.sent, ArtMark), 1);
+    EXPECT_NE(Fake.sent.find(" Add a line "), std::string::npos);
+    EXPECT_NE(Fake.sent.find(liner::TitleLine), std::string::npos);
+    // A first start makes a wall of 4524 zero bytes; USERDOES is gone again.
+    EXPECT_EQ(kittest::ReadBytes(doorDir + "/vexline.dat"), std::string(4524, '\0'));
+    EXPECT_FALSE(fs::exists(raDir + "/USERDOES.1"));
+}
+
+TEST_F(Cycle, ACallerAddsALineInColoursAndTheNextCycleShowsIt) {
+    // Add a line, sign with the name, "H", colour up, "i", Enter, Save; then
+    // the next cycle; Esc.
+    CallerTypes("\r\r"
+                "H" +
+                Up() +
+                "i\r"
+                "\r"
+                "\x1b");
+    EXPECT_EQ(RunDoorProgram(), 0);
+    liner::LinerStoreRecord wall = StoreOnDisk();
+    EXPECT_EQ(wall.Names[0].str(), "John Smith");
+    EXPECT_EQ(wall.Lines[0].str(), "Hi");
+    EXPECT_EQ(wall.Colors[0].str(), "\x0B\x0C"); // first colour 11, then one up
+    EXPECT_EQ(Count(Fake.sent, ArtMark), 2);
+    const std::string& screen = screenAtLastKey;
+    EXPECT_EQ(Row(screen, 6).substr(2, 16), "John Smith\xFA\xFA\xFA\xFA\xFA\xFA");
+    EXPECT_EQ(Row(screen, 6).substr(20, 2), "Hi");
+    EXPECT_EQ(Row(screen, 7).substr(2, 16), std::string(16, '\xFA'));
+    // The caller got the second character in light red.
+    EXPECT_NE(Fake.sent.rfind("\x1b[0;1;31;40mi"), std::string::npos);
+    // Adding is spent: item 1 is dark grey on the bar colour.
+    EXPECT_NE(Fake.sent.rfind("\x1b[0;1;30;44m Add a line "), std::string::npos);
+}
+
+TEST_F(Cycle, ALineAddedToAFullWallScrollsTheOldestOff) {
+    liner::LinerStoreRecord full;
+    for (int k = 0; k < liner::SlotCount; ++k) {
+        full.Names[k] = "Writer" + std::to_string(k + 1);
+        full.Lines[k] = "line " + std::to_string(k + 1);
+    }
+    WriteStore(full);
+    CallerTypes("\r" + Right() + "\rNew\r\r\x1b"); // signed with the handle
+    EXPECT_EQ(RunDoorProgram(), 0);
+    liner::LinerStoreRecord wall = StoreOnDisk();
+    EXPECT_EQ(wall.Names[0].str(), "Writer2");
+    EXPECT_EQ(wall.Names[11].str(), "Writer13");
+    EXPECT_EQ(wall.Names[12].str(), "Jsmith");
+    EXPECT_EQ(wall.Lines[12].str(), "New");
+    EXPECT_EQ(Row(screenAtLastKey, 18).substr(2, 6), "Jsmith");
+    EXPECT_EQ(Row(screenAtLastKey, 18).substr(20, 3), "New");
+}
+
+TEST_F(Cycle, EscAbortAndAnEmptySaveEndTheDoorWithoutSaving) {
+    const struct {
+        const char* what;
+        std::string keys;
+        bool cleared; // LeaveDoor clears the screen; AbortEdit does not
+    } cases[] = {
+        {"Quit", Right() + Right() + "\r", true},
+        {"Esc in the sign menu", "\r\x1b", true},
+        {"Esc while typing", "\r\rab\x1b", false},
+        {"Abort", "\r\rab\r" + Right() + "\r", true},
+        {"Esc in the save menu", "\r\rab\r\x1b", true},
+        {"Save of an empty line", "\r\r\r\r", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteStore(liner::LinerStoreRecord{});
+        Fake = termtest::FakeFossilState{};
+        CallerTypes(c.keys);
+        EXPECT_EQ(RunDoorProgram(), 0);
+        EXPECT_EQ(Names(StoreOnDisk()), "");
+        EXPECT_EQ(Count(Fake.sent, ArtMark), 1);
+        const size_t title = Fake.sent.rfind(liner::TitleLine);
+        ASSERT_NE(title, std::string::npos);
+        const size_t clear = Fake.sent.rfind("\x1b[2J");
+        EXPECT_EQ(clear != std::string::npos && clear > Fake.sent.rfind(ArtMark), c.cleared);
+        EXPECT_FALSE(fs::exists(raDir + "/USERDOES.1"));
+    }
+}
+
+TEST_F(Cycle, ALineAnotherNodeSavesWhileTheCallerTypesIsKept) {
+    CallerTypes("\r\rMine\r\r\x1b");
+    Fake.onBlock = [this] {
+        // While the caller types, another node saves its line.
+        if (Fake.input.size() == 5 && StoreOnDisk().Names[0].empty()) {
+            liner::LinerStoreRecord other;
+            other.Names[0] = "Other";
+            other.Lines[0] = "first!";
+            WriteStore(other);
+        }
+    };
+    EXPECT_EQ(RunDoorProgram(), 0);
+    EXPECT_EQ(Names(StoreOnDisk()), "Other;John Smith;");
+    EXPECT_EQ(StoreOnDisk().Lines[1].str(), "Mine");
+}
+
+TEST_F(Cycle, HelpRunsUntilALocalKeyThenTheNextCycleRedraws) {
+    CallerTypes(Right() + "\r\x1b");
+    bool pushed = false;
+    whenCalled = [&] {
+        if (!pushed && Fake.input.size() == 1)
+            pushed = pc::PushBiosKey(0x3920); // the sysop's space bar ends the help
+    };
+    EXPECT_EQ(RunDoorProgram(), 0);
+    EXPECT_NE(Fake.sent.find("VEX-LINER HELP"), std::string::npos);
+    EXPECT_NE(Fake.sent.find("returns you to the wall"), std::string::npos);
+    EXPECT_EQ(Count(Fake.sent, ArtMark), 2);
+}
+
+TEST_F(Cycle, AMissingPromptFileIsARunTimeError) {
+    fs::remove(doorDir + "/prompt.ans");
+    CallerTypes(Right() + "\r");
+    EXPECT_EQ(RunDoorProgram(), 2);
+    EXPECT_NE(TrimmedRow(2).find("DOS ERROR : File not found"), std::string::npos);
+}
+
+TEST_F(Cycle, ASysopActionMakesTheWaitingMenuUnwindIntoANewCycle) {
+    pc::PushBiosKey(0x1300); // Alt-R from the sysop before the caller's Esc
+    CallerTypes("\x1b");
+    EXPECT_EQ(RunDoorProgram(), 0);
+    EXPECT_EQ(Count(Fake.sent, ArtMark), 2);
+}
+
+TEST_F(Cycle, MissingFilesHaltWithTheirMessage) {
+    const struct {
+        const char* file;
+        std::string message;
+    } cases[] = {
+        {"door/vexline.cfg", "CONFIG FILE NOT FOUND, HALTING"},
+        {"ra/CONFIG.RA", "NO BBS SYSTEM DETECTED, HALTING (CONFIG.RA)"},
+    };
+    const std::string dump = root->File("screen.bin");
+    setenv(liner::ScreenDumpVariable, dump.c_str(), 1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = root->File(c.file);
+        fs::rename(path, path + ".away");
+        EXPECT_EQ(RunDoorProgram(), 0);
+        std::string cells = kittest::ReadBytes(dump);
+        ASSERT_EQ(cells.size(), 4000u);
+        std::string row1;
+        for (size_t i = 0; i < c.message.size(); ++i) row1 += cells[i * 2];
+        EXPECT_EQ(row1, c.message);
+        fs::rename(path + ".away", path);
+    }
+    unsetenv(liner::ScreenDumpVariable);
+}
+
+TEST_F(Cycle, MissingDropFilesEndWithCodesFourAndFive) {
+    PrepareNode();
+    fs::remove(nodeDir + "/EXITINFO.BBS");
+    programDirForRun = kit::Door.ProgramDir.str();
+    auto run = [] {
+        return termtest::RunKit([] {
+            kit::StartKit();
+            kit::Door.ProgramDir = programDirForRun;
+            liner::LinerStateDefaults();
+            liner::RunDoor();
+        });
+    };
+    EXPECT_EQ(run(), 5);
+    fs::remove(nodeDir + "/DORINFO1.DEF");
+    EXPECT_EQ(run(), 4);
+}
+
+} // namespace

@@ -1,0 +1,216 @@
+// Saving the wall and the activity file: entries other nodes saved are never
+// lost, the file is replaced whole, USERDOES stays in the system directory.
+#include "kit/context/doorstate.h"
+#include "liner/doorfiles.h"
+#include "liner/linerstate.h"
+#include "liner/linerstore.h"
+#include "liner/userdoes.h"
+#include "platform/dos.h"
+#include "tests/kit/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using liner::LinerStore;
+using liner::LinerStoreRecord;
+using liner::StoreChange;
+
+LinerStoreRecord Wall(int filled, const std::string& prefix = "N") {
+    LinerStoreRecord s;
+    for (int k = 0; k < filled; ++k) {
+        s.Names[k] = prefix + std::to_string(k + 1);
+        s.Lines[k] = "line " + std::to_string(k + 1);
+        s.Colors[k] = std::string(6, static_cast<char>(1 + k % 15));
+    }
+    return s;
+}
+
+std::vector<std::string> Names(const LinerStoreRecord& s) {
+    std::vector<std::string> names;
+    for (const auto& n : s.Names)
+        if (!n.empty()) names.push_back(n.str());
+    return names;
+}
+
+class Store : public ::testing::Test {
+  protected:
+    kittest::TempDir dir{false};
+
+    void SetUp() override {
+        kit::Door = kit::DoorState{};
+        kit::Door.ProgramDir = pc::DosPath(dir.Path()) + "\\";
+        LinerStore = LinerStoreRecord{};
+        liner::LinerStateDefaults();
+    }
+    std::string DataFile() const { return dir.File("vexline.dat"); }
+    void WriteDisk(const LinerStoreRecord& s) const {
+        kittest::WriteBytes(DataFile(), {reinterpret_cast<const char*>(&s), sizeof s});
+    }
+    LinerStoreRecord Disk() const {
+        LinerStoreRecord s;
+        std::string bytes = kittest::ReadBytes(DataFile());
+        EXPECT_EQ(bytes.size(), sizeof s);
+        if (bytes.size() == sizeof s) std::memcpy(static_cast<void*>(&s), bytes.data(), sizeof s);
+        return s;
+    }
+    // Puts the caller's entry into slot `slot` of the wall in memory.
+    static void NewEntry(int slot, const std::string& name) {
+        LinerStore.Names[slot - 1] = name;
+        LinerStore.Lines[slot - 1] = "hello from " + name;
+        LinerStore.Colors[slot - 1] = "\x0B\x0C";
+        liner::LinerState.NewSlot = static_cast<int16_t>(slot);
+    }
+};
+
+TEST_F(Store, PlaceEntryTakesTheFirstFreeSlotOrScrollsAFullWall) {
+    const struct {
+        int filled, slot;
+        std::string first;
+    } cases[] = {{0, 1, "New"}, {5, 6, "N1"}, {12, 13, "N1"}, {13, 13, "N2"}};
+    for (const auto& c : cases) {
+        LinerStoreRecord s = Wall(c.filled);
+        EXPECT_EQ(liner::PlaceEntry(s, "New", "x", "\x05"), c.slot) << c.filled;
+        EXPECT_EQ(s.Names[0].str(), c.first) << c.filled;
+        EXPECT_EQ(s.Names[c.slot - 1].str(), "New");
+        EXPECT_EQ(s.Colors[c.slot - 1].str(), "\x05");
+    }
+}
+
+TEST_F(Store, AnEntryAnotherNodeSavedMeanwhileIsKept) {
+    LinerStore = Wall(2); // what this node read when it drew the wall
+    WriteDisk(Wall(3));   // another node has added N3 since
+    NewEntry(3, "Mine");  // this caller's entry went into slot 3 in memory
+    liner::SaveStore(StoreChange::AddEntry);
+    EXPECT_EQ(Names(Disk()), (std::vector<std::string>{"N1", "N2", "N3", "Mine"}));
+    EXPECT_EQ(liner::LinerState.NewSlot, 4);
+    EXPECT_EQ(Disk().Colors[3].str(), "\x0B\x0C");
+    EXPECT_EQ(Names(LinerStore), Names(Disk()));
+}
+
+TEST_F(Store, AnEntryForAWallThatFilledMeanwhileScrollsIt) {
+    LinerStore = Wall(12);
+    WriteDisk(Wall(13));
+    NewEntry(13, "Mine");
+    liner::SaveStore(StoreChange::AddEntry);
+    LinerStoreRecord d = Disk();
+    EXPECT_EQ(d.Names[0].str(), "N2");
+    EXPECT_EQ(d.Names[11].str(), "N13");
+    EXPECT_EQ(d.Names[12].str(), "Mine");
+}
+
+TEST_F(Store, ScrollIfFullScrollsOnlyAFullWallOnDisk) {
+    WriteDisk(Wall(13));
+    liner::SaveStore(StoreChange::ScrollIfFull);
+    EXPECT_EQ(Names(Disk()).front(), "N2");
+    EXPECT_TRUE(Disk().Names[12].empty());
+    // Another node has scrolled already: nothing more is dropped.
+    liner::SaveStore(StoreChange::ScrollIfFull);
+    EXPECT_EQ(Names(Disk()).front(), "N2");
+    EXPECT_EQ(Names(Disk()).size(), 12u);
+}
+
+TEST_F(Store, RewriteCreatesAMissingFileWholeAndKeepsTheFileMode) {
+    LinerStore = Wall(1, "Mem");
+    liner::SaveStore(StoreChange::Rewrite);
+    EXPECT_EQ(Names(Disk()), std::vector<std::string>{"Mem1"});
+    EXPECT_EQ(fs::file_size(DataFile()), 4524u);
+
+    chmod(DataFile().c_str(), 0640);
+    WriteDisk(Wall(2, "Disk")); // what is on disk wins over the copy in memory
+    liner::SaveStore(StoreChange::Rewrite);
+    EXPECT_EQ(Names(Disk()), (std::vector<std::string>{"Disk1", "Disk2"}));
+    EXPECT_EQ(fs::status(DataFile()).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    for (const auto& entry : fs::directory_iterator(dir.Path())) {
+        std::string name = entry.path().filename();
+        EXPECT_TRUE(name == "vexline.dat" || name == "vexline.lck") << name;
+    }
+}
+
+TEST_F(Store, ASaveWaitsForTheLockAndPlacesItsEntryIntoWhatIsOnDiskThen) {
+    WriteDisk(Wall(1));
+    LinerStore = Wall(1);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        // Another node: takes the lock, saves its entry slowly, lets go.
+        int fd = open(dir.File("vexline.lck").c_str(), O_RDWR | O_CREAT, 0666);
+        struct flock fl {};
+        fl.l_type = F_WRLCK;
+        fl.l_whence = SEEK_SET;
+        if (fd < 0 || fcntl(fd, F_SETLKW, &fl) != 0) _exit(1);
+        if (write(ready[1], "x", 1) != 1) _exit(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        LinerStoreRecord s = Wall(2);
+        s.Names[1] = "Other";
+        int data = open(dir.File("vexline.dat").c_str(), O_WRONLY | O_TRUNC);
+        if (data < 0 || write(data, &s, sizeof s) != static_cast<ssize_t>(sizeof s)) _exit(1);
+        close(data);
+        _exit(0);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    NewEntry(2, "Mine");
+    liner::SaveStore(StoreChange::AddEntry);
+    int status = 0;
+    waitpid(other, &status, 0);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Names(Disk()), (std::vector<std::string>{"N1", "Other", "Mine"}));
+    close(ready[0]);
+    close(ready[1]);
+}
+
+TEST_F(Store, UserDoesStaysInTheSystemDirectory) {
+    liner::ConfigRa = liner::ConfigRaRecord{};
+    liner::ConfigRa.SystemPath = pc::DosPath(dir.Path()) + "\\";
+    const struct {
+        std::string param;
+        bool used;
+    } cases[] = {
+        {"1", true},    {"12", true},    {"node7", true}, {"../x", false}, {"..", false},
+        {"a/b", false}, {"a\\b", false}, {"1..2", false}, {"/N1", false},
+    };
+    for (const auto& c : cases) {
+        std::string argv0 = "vexline", argv1 = c.param;
+        char* argv[] = {argv0.data(), argv1.data()};
+        pc::SetArgs(2, argv);
+        EXPECT_EQ(!liner::UserDoesName().empty(), c.used) << c.param;
+    }
+
+    // A parameter that climbs out of the directory deletes nothing there.
+    fs::create_directories(dir.File("sys"));
+    liner::ConfigRa.SystemPath = pc::DosPath(dir.File("sys")) + "\\";
+    kittest::WriteBytes(dir.File("victim"), "keep me");
+    std::string argv0 = "vexline", argv1 = "1\\..\\..\\victim";
+    char* argv[] = {argv0.data(), argv1.data()};
+    pc::SetArgs(2, argv);
+    liner::WriteUserDoes(liner::ActivityText);
+    liner::DeleteUserDoes();
+    EXPECT_EQ(kittest::ReadBytes(dir.File("victim")), "keep me");
+    EXPECT_TRUE(fs::is_empty(dir.File("sys")));
+
+    // A plain node number writes the activity line and the end deletes it.
+    std::string node = "3";
+    char* argv3[] = {argv0.data(), node.data()};
+    pc::SetArgs(2, argv3);
+    liner::WriteUserDoes(liner::ActivityText);
+    EXPECT_EQ(kittest::ReadBytes(dir.File("sys/USERDOES.3")),
+              std::string(liner::ActivityText) + "\r\n");
+    liner::DeleteUserDoes();
+    EXPECT_FALSE(fs::exists(dir.File("sys/USERDOES.3")));
+}
+
+} // namespace
