@@ -135,7 +135,7 @@ TEST_F(Session, ThirtyFiveEntersComeBackToNewlineText) {
 }
 
 // Every field in its place in the walk: each one gets a value of its own.
-TEST_F(Session, WalkVisitsAll35FieldsInOrderAndTheDoorReadsThemBack) {
+TEST_F(Session, WalkVisitsAll35FieldsInOrder) {
     RawRecord start;
     for (size_t i = 173; i < 193; ++i) start.bytes[i] = static_cast<uint8_t>(0xA0 + i);
     start.bytes[199] = 0x5A;
