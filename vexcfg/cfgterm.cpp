@@ -6,6 +6,7 @@
 #include "platform/pcmem.h"
 #include "platform/runtime.h"
 
+#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -48,7 +49,9 @@ std::string ScreenAboveCursor() {
 void TerminalExit() {
     pc::ExitProc = savedExit;
     if (pc::ActiveDisplay() != pc::DisplayKind::Terminal) return;
-    std::string closing = pc::ErrorAddrSet ? std::string() : ScreenAboveCursor();
+    // Only a planned end has closing lines to leave on the terminal.
+    bool planned = pc::ExitCode == 0 && !pc::ErrorAddrSet;
+    std::string closing = planned ? ScreenAboveCursor() : std::string();
     pc::StopDisplay();
     std::fputs(closing.c_str(), stdout);
     std::fflush(stdout);
@@ -56,9 +59,19 @@ void TerminalExit() {
 
 } // namespace
 
+extern "C" void OnHangUp(int) {
+    pc::RaiseBreak();
+}
+
 void InstallTerminalExit() {
     savedExit = pc::ExitProc;
     pc::ExitProc = TerminalExit;
+    if (pc::ActiveDisplay() != pc::DisplayKind::Terminal) return;
+    struct sigaction sa {};
+    sa.sa_handler = OnHangUp;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // the key wait returns and sees the break
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 } // namespace vexcfg

@@ -85,5 +85,17 @@ wait_for "EXIT=100" || fail "a short file does not end with exit code 100"
 tmx capture-pane -p | grep -q "^Runtime error 100 at [0-9A-F]\{4\}:[0-9A-F]\{4\}\.$" ||
     fail "no run-time error report"
 
+# --- the terminal goes away: vexcfg ends instead of waiting for ever --------
+rm -f "$WORK/vexline.cfg"
+start
+wait_for "Seventh option" || fail "the form did not appear"
+SHELL_PID=$(tmx display-message -p '#{pane_pid}')
+PID=$(pgrep -P "$SHELL_PID" | head -n 1)
+[ -n "$PID" ] || fail "vexcfg process not found"
+tmx kill-server >/dev/null 2>&1
+i=0
+while kill -0 "$PID" 2>/dev/null && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+kill -0 "$PID" 2>/dev/null && { kill "$PID"; echo "FAIL: vexcfg outlived its terminal"; exit 1; }
+
 echo "vexcfg under tmux: all checks passed"
 exit 0
