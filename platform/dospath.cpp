@@ -113,7 +113,7 @@ std::string HostPath(std::string_view dosPath) {
         out += name;
         if (!last) out += '/';
     }
-    if (out.empty()) out = ".";
+    if (out.empty()) return std::string(".");
     return out;
 }
 
