@@ -23,6 +23,7 @@ struct HaltUnwind {};
 
 volatile sig_atomic_t breakFlag = 0;
 bool haltInProgress = false;
+EndOfProgramHook endOfProgram = nullptr;
 
 extern "C" void OnBreakSignal(int) {
     breakFlag = 1;
@@ -58,10 +59,14 @@ int Terminate() {
             // of the chain still runs.
         }
     }
-    if (ErrorAddrSet) {
-        std::printf("Runtime error %03d at %04X:%04X.\n", ExitCode, ErrorAddr.segment,
-                    ErrorAddr.offset);
-    }
+    char message[64];
+    if (ErrorAddrSet)
+        std::snprintf(message, sizeof message, "Runtime error %03d at %04X:%04X.", ExitCode & 0xFF,
+                      ErrorAddr.segment, ErrorAddr.offset);
+    if (endOfProgram)
+        endOfProgram(ErrorAddrSet ? message : nullptr);
+    else if (ErrorAddrSet)
+        std::printf("%s\n", message);
     std::fflush(stdout);
     haltInProgress = false;
     int code = ExitCode & 0xFF;
@@ -142,6 +147,10 @@ __attribute__((noinline)) void SetIoResult(int code) {
         ErrorAddr = AddressOf(__builtin_return_address(0));
         Unwind();
     }
+}
+
+void SetEndOfProgramHook(EndOfProgramHook hook) {
+    endOfProgram = hook;
 }
 
 void RaiseBreak() {

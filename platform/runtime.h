@@ -83,6 +83,13 @@ void RaiseBreak();
 bool BreakPending();
 void CheckBreak();
 
+// Runs after the exit chain with the run-time error message ("Runtime error
+// 002 at 0000:1A2B.", or nullptr when there is none). The display gives the
+// terminal back here and shows the message where the sysop reads it; without
+// a hook the message goes to standard output.
+using EndOfProgramHook = void (*)(const char* message);
+void SetEndOfProgramHook(EndOfProgramHook hook);
+
 // Start-up of a program: records argv, installs the signal handling (SIGINT
 // and SIGTERM are Ctrl-Break, SIGPIPE and SIGHUP are ignored: the link
 // reports a lost caller itself),
