@@ -60,7 +60,10 @@ Driver& TheDriver() {
 }
 
 void AtExit() {
-    for (auto& link : TheDriver().links) link->Finish(ExitFlushMs);
+    for (auto& link : TheDriver().links) {
+        link->Finish(ExitFlushMs);
+        link->Close();
+    }
 }
 
 void WriteBlock(Link& link, Registers& r) {

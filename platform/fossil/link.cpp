@@ -12,6 +12,7 @@ namespace pc::fossil {
 
 namespace {
 constexpr uint8_t StatusFunction = 0x03;
+constexpr auto ReadInterval = std::chrono::milliseconds(1);
 
 bool WouldBlock(int err) {
     return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
@@ -46,11 +47,18 @@ void Link::Deactivate() {
 void Link::Call(uint8_t function) {
     statusStreak_ = function == StatusFunction ? statusStreak_ + 1 : 0;
     if (!connected_) return;
-    if (WantInput()) Fill();
+    auto now = std::chrono::steady_clock::now();
+    // Sending needs no look at the input; a door that sends character by
+    // character with a status call before each looks at most once a
+    // millisecond, a door that polls the status looks every time.
+    bool sending = function == 0x01 || function == 0x0B || function == 0x19;
+    if (!sending && WantInput() && (statusStreak_ >= 2 || now - readAt_ >= ReadInterval)) {
+        readAt_ = now;
+        Fill();
+    }
     if (tx_.Empty()) return;
-    bool due =
-        statusStreak_ >= 2 || tx_.Size() >= TransmitHighWater ||
-        std::chrono::steady_clock::now() - queuedAt_ >= std::chrono::milliseconds(TransmitDelayMs);
+    bool due = statusStreak_ >= 2 || tx_.Size() >= TransmitHighWater ||
+               now - queuedAt_ >= std::chrono::milliseconds(TransmitDelayMs);
     if (due) Drain();
 }
 

@@ -111,10 +111,11 @@ class Link {
     bool opened_ = false;
     bool active_ = false;
     bool connected_ = false;
-    bool modemLines_ = false; // a serial device with DTR and DCD
-    bool offered_ = false;    // telnet options offered
-    int statusStreak_ = 0;    // status calls in a row
-    std::chrono::steady_clock::time_point queuedAt_{};
+    bool modemLines_ = false;                          // a serial device with DTR and DCD
+    bool offered_ = false;                             // telnet options offered
+    int statusStreak_ = 0;                             // status calls in a row
+    std::chrono::steady_clock::time_point queuedAt_{}; // oldest queued byte
+    std::chrono::steady_clock::time_point readAt_{};   // last look at the input
 
     Ring<TransmitSize> tx_;
     Ring<ReceiveSize> rx_;
