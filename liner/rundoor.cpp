@@ -55,9 +55,10 @@ void StartVexline() {
     ProbeDesqview();
     // (The CD-ROM player's set-up would come here.)
     dv::InitDirectVideo();
+    InstallFinalScreenDump(); // tests only: VEX_SCREEN_DUMP
     kit::StartKit();
     // (The memory swapper's set-up would come here.)
-    InstallScreenDump();
+    InstallScreenDump(); // tests only: VEX_SCREEN_DUMP
 }
 
 void RunCycle() {

@@ -11,12 +11,21 @@ namespace liner {
 
 namespace {
 
-pc::ExitProcType previousExitProc = nullptr;
-std::string dumpPath;
+pc::ExitProcType beforeReportNext = nullptr, finalNext = nullptr;
 
-void ScreenDumpExitProc() {
-    pc::ExitProc = previousExitProc;
-    DumpScreen(dumpPath);
+std::string DumpPath() {
+    const char* path = std::getenv(ScreenDumpVariable);
+    return path ? path : "";
+}
+
+void BeforeReportExitProc() {
+    pc::ExitProc = beforeReportNext;
+    DumpScreen(DumpPath());
+}
+
+void FinalExitProc() {
+    pc::ExitProc = finalNext;
+    DumpScreen(DumpPath() + ".end");
 }
 
 } // namespace
@@ -31,11 +40,15 @@ void DumpScreen(const std::string& hostPath) {
 }
 
 void InstallScreenDump() {
-    const char* path = std::getenv(ScreenDumpVariable);
-    if (!path || !*path) return;
-    dumpPath = path;
-    previousExitProc = pc::ExitProc;
-    pc::ExitProc = ScreenDumpExitProc;
+    if (DumpPath().empty()) return;
+    beforeReportNext = pc::ExitProc;
+    pc::ExitProc = BeforeReportExitProc;
+}
+
+void InstallFinalScreenDump() {
+    if (DumpPath().empty()) return;
+    finalNext = pc::ExitProc;
+    pc::ExitProc = FinalExitProc;
 }
 
 } // namespace liner

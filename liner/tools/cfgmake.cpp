@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -81,14 +82,16 @@ int main(int argc, char** argv) {
         {"SecondOption", 4}, {"ThirdOption", 5},   {"FourthOption", 6}, {"FifthOption", 7},
         {"SixthOption", 8},  {"SeventhOption", 9},
     };
-    const std::map<std::string, int16_t ConfigRecord::*> numbers = {
-        {"ForegroundBar", &ConfigRecord::ForegroundBar},
-        {"BackgroundBar", &ConfigRecord::BackgroundBar},
-        {"Foreground", &ConfigRecord::Foreground},
-        {"FirstColor", &ConfigRecord::FirstColor},
-        {"LengthNames", &ConfigRecord::LengthNames},
-        {"LengthLines", &ConfigRecord::LengthLines},
-        {"MaxNumbers", &ConfigRecord::MaxNumbers},
+    // Set through the fields themselves: the record is packed, so a pointer
+    // to one of its 16-bit members could not be used safely.
+    const std::map<std::string, std::function<void(int16_t)>> numbers = {
+        {"ForegroundBar", [&](int16_t v) { cfg.ForegroundBar = v; }},
+        {"BackgroundBar", [&](int16_t v) { cfg.BackgroundBar = v; }},
+        {"Foreground", [&](int16_t v) { cfg.Foreground = v; }},
+        {"FirstColor", [&](int16_t v) { cfg.FirstColor = v; }},
+        {"LengthNames", [&](int16_t v) { cfg.LengthNames = v; }},
+        {"LengthLines", [&](int16_t v) { cfg.LengthLines = v; }},
+        {"MaxNumbers", [&](int16_t v) { cfg.MaxNumbers = v; }},
     };
 
     std::string raw;
@@ -115,7 +118,7 @@ int main(int argc, char** argv) {
             cfg.XPos[p->second] = Number(Trim(value.substr(0, comma)), line);
             cfg.YPos[p->second] = Number(Trim(value.substr(comma + 1)), line);
         } else if (auto n = numbers.find(field); n != numbers.end()) {
-            cfg.*(n->second) = Number(value, line);
+            n->second(Number(value, line));
         } else if (field == "MacrosOn") {
             cfg.MacrosOn = static_cast<uint8_t>(Number(value, line) != 0);
         } else {

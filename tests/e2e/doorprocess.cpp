@@ -1,0 +1,252 @@
+#include "tests/e2e/doorprocess.h"
+
+#include "platform/cp437.h"
+
+#include <vterm.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace doore2e {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int RunTool(const std::vector<std::string>& args) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        std::vector<char*> argv;
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// ANSI colour digit to PC colour.
+constexpr uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+} // namespace
+
+std::string BuildDoorDir() {
+    return VEX_BUILD_DOOR_DIR;
+}
+std::string MkNodeTool() {
+    return VEX_MKNODE;
+}
+
+DoorSite::DoorSite() {
+    std::string templ = (fs::temp_directory_path() / "vexline-e2e-XXXXXX").string();
+    root_ = mkdtemp(templ.data());
+    fs::create_directories(DoorDir());
+    fs::create_directories(RaDir());
+    for (const char* f : {"vexline", "vexline.cfg", "vexline.ans", "linehelp.ans", "prompt.ans"})
+        fs::copy_file(BuildDoorDir() + "/" + f, DoorDir() + "/" + f);
+}
+
+DoorSite::~DoorSite() {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+}
+
+std::string DoorSite::MakeNode(const std::string& name, const std::vector<std::string>& options) {
+    std::string dir = root_ + "/" + name;
+    std::vector<std::string> args = {MkNodeTool(), dir, "--ra", RaDir(), "--port", "COM1"};
+    args.insert(args.end(), options.begin(), options.end());
+    if (RunTool(args) != 0) std::fprintf(stderr, "vexline-mknode failed for %s\n", dir.c_str());
+    return dir;
+}
+
+DoorRun StartDoor(const DoorSite& site, const std::string& nodeDir, const std::string& node,
+                  const std::vector<std::string>& extraEnv, bool link) {
+    DoorRun run;
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return run;
+    static int counter = 0;
+    run.dump = site.Root() + "/screen" + std::to_string(++counter) + ".bin";
+    run.log = site.Root() + "/log" + std::to_string(counter) + ".txt";
+    std::vector<std::string> env = {
+        "RA=" + site.RaDir(),
+        std::string("VEX_FOSSIL=") + (link ? "COM1=fd:3;*=none" : "none"),
+        "VEX_SCREEN_DUMP=" + run.dump,
+        "PATH=/usr/bin:/bin",
+        "TERM=dumb",
+    };
+    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    const std::string program = site.DoorDir() + "/vexline";
+    run.pid = fork();
+    if (run.pid == 0) {
+        if (chdir(nodeDir.c_str()) != 0) _exit(126);
+        int devnull = open("/dev/null", O_RDONLY);
+        int log = open(run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(devnull, 0);
+        dup2(log, 1);
+        dup2(log, 2);
+        dup2(sv[1], 3);
+        for (int fd = 4; fd < 64; ++fd) close(fd);
+        std::vector<char*> envp;
+        for (std::string& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string nodeArg = node;
+        char* argv[] = {const_cast<char*>(program.c_str()), nodeArg.data(), nullptr};
+        execve(program.c_str(), argv, envp.data());
+        _exit(127);
+    }
+    close(sv[1]);
+    run.caller = sv[0];
+    return run;
+}
+
+int WaitExit(DoorRun& run, int timeoutMs) {
+    const int64_t until = NowMs() + timeoutMs;
+    int status = 0;
+    for (;;) {
+        pid_t r = waitpid(run.pid, &status, WNOHANG);
+        if (r == run.pid) break;
+        if (NowMs() > until) {
+            kill(run.pid, SIGKILL);
+            waitpid(run.pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (run.caller >= 0) close(run.caller);
+    run.caller = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void Caller::Send(std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd_, bytes.data(), bytes.size());
+        if (n <= 0) return;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+}
+
+// Waits up to timeoutMs for bytes; false on time-out or when the door has
+// closed its end (eof_ is then set).
+bool Caller::ReadSome(int timeoutMs) {
+    if (eof_) return false;
+    pollfd p{fd_, POLLIN, 0};
+    if (poll(&p, 1, timeoutMs) <= 0) return false;
+    char buf[4096];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) {
+        eof_ = true;
+        return false;
+    }
+    received_.append(buf, static_cast<size_t>(n));
+    return true;
+}
+
+bool Caller::ReadUntil(std::string_view text, int timeoutMs) {
+    const int64_t until = NowMs() + timeoutMs;
+    while (received_.find(text) == std::string::npos) {
+        int64_t left = until - NowMs();
+        if (left <= 0 || eof_) return false;
+        ReadSome(static_cast<int>(left));
+    }
+    return true;
+}
+
+bool Caller::ReadUntilCount(size_t count, int timeoutMs) {
+    const int64_t until = NowMs() + timeoutMs;
+    while (received_.size() < count) {
+        int64_t left = until - NowMs();
+        if (left <= 0 || eof_) return false;
+        ReadSome(static_cast<int>(left));
+    }
+    return true;
+}
+
+void Caller::ReadUntilIdle(int idleMs, int timeoutMs) {
+    const int64_t until = NowMs() + timeoutMs;
+    while (NowMs() < until && ReadSome(idleMs)) {
+    }
+}
+
+void Caller::HangUp() {
+    shutdown(fd_, SHUT_RDWR);
+}
+
+ScreenRows CallerScreen(std::string_view bytes) {
+    std::string homed;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        homed += bytes[i];
+        if (bytes.compare(i, 4, "\x1b[2J") == 0) {
+            homed += "[2J\x1b[H";
+            i += 3;
+        }
+    }
+    const std::string utf8 = pc::Cp437ToUtf8Stream(homed);
+    VTerm* vt = vterm_new(25, 80);
+    vterm_set_utf8(vt, 1);
+    VTermState* state = vterm_obtain_state(vt);
+    vterm_state_set_bold_highbright(state, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt, utf8.data(), utf8.size());
+    ScreenRows rows(25, std::vector<ScreenCell>(80));
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+            ScreenCell& out = rows[r][c];
+            out.ch = cell.chars[0] ? static_cast<char32_t>(cell.chars[0]) : U' ';
+            if (VTERM_COLOR_IS_INDEXED(&cell.fg)) {
+                uint8_t i = cell.fg.indexed.idx;
+                out.fg = static_cast<uint8_t>(AnsiToPc[i & 7] | (i & 8));
+            }
+            if (VTERM_COLOR_IS_INDEXED(&cell.bg))
+                out.bg = AnsiToPc[cell.bg.indexed.idx & 7];
+            else if (VTERM_COLOR_IS_DEFAULT_BG(&cell.bg))
+                out.bg = 0;
+        }
+    vterm_free(vt);
+    return rows;
+}
+
+ScreenRows LocalScreen(const std::string& dumpFile) {
+    std::ifstream in(dumpFile, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ScreenRows rows(25, std::vector<ScreenCell>(80));
+    if (bytes.size() != 4000) return rows;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            auto ch = static_cast<uint8_t>(bytes[static_cast<size_t>((r * 80 + c) * 2)]);
+            auto attr = static_cast<uint8_t>(bytes[static_cast<size_t>((r * 80 + c) * 2 + 1)]);
+            rows[r][c].ch = ch == 0 ? U' ' : pc::Cp437ToUnicode(ch);
+            rows[r][c].fg = attr & 0x0F;
+            rows[r][c].bg = (attr >> 4) & 0x07;
+        }
+    return rows;
+}
+
+std::string RowText(const ScreenRows& s, int row) {
+    std::string out;
+    for (const ScreenCell& c : s[static_cast<size_t>(row - 1)]) pc::AppendUtf8(out, c.ch);
+    return out;
+}
+
+} // namespace doore2e

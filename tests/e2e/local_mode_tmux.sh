@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Local mode as the demo runs it, in a real terminal (tmux, 80 x 25): the art,
+# the menu and status page 1 on rows 24 and 25; F2 shows page 2; Esc ends.
+#
+#   local_mode_tmux.sh DOORDIR MKNODE
+set -euo pipefail
+doordir=$1 mknode=$2
+command -v tmux >/dev/null || { echo "tmux is missing"; exit 1; }
+
+work=$(mktemp -d)
+session=vexline-local-$$
+trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
+cp -r "$doordir" "$work/door"
+"$mknode" "$work/node1" --ra "$work/ra" --port COM0 --name "Demo Sysop" --sysop "Demo Sysop" >/dev/null
+
+tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$work/node1' && RA='$work/ra' VEX_FOSSIL=none TERM=xterm-256color '$work/door/vexline' 1; echo EXIT=\$? > '$work/exit'; sleep 5"
+
+screen() { tmux -L "$session" capture-pane -t "$session" -p; }
+wait_for() { # text, seconds
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        screen | grep -qF -- "$1" && return 0
+        sleep 0.1
+    done
+    echo "not seen: $1"; screen; return 1
+}
+fail() { echo "FAIL: $*"; screen; exit 1; }
+
+wait_for "vexline door suite" 10
+s=$(screen)
+echo "$s" | sed -n 1p | grep -q "█" || fail "no logo on row 1"
+echo "$s" | sed -n 20p | grep -q "Add a line.*Help.*Quit" || fail "no menu on row 20"
+echo "$s" | sed -n 24p | grep -q "VEX-LINER BY.*Name: Demo Sysop" || fail "no status page 1 on row 24"
+echo "$s" | sed -n 25p | grep -q "\[F1..F9\] For More" || fail "no status page 1 on row 25"
+
+tmux -L "$session" send-keys -t "$session" F2
+wait_for "Security: 100" 5
+screen | sed -n 24p | grep -q "TimeLeft:" || fail "no page 2 on row 24"
+screen | sed -n 25p | grep -q "Flags:" || fail "no page 2 on row 25"
+
+tmux -L "$session" send-keys -t "$session" Escape
+for ((i = 0; i < 50; i++)); do [ -s "$work/exit" ] && break; sleep 0.1; done
+[ "$(cat "$work/exit" 2>/dev/null)" = "EXIT=0" ] || fail "the door did not end with code 0"
+echo "1 passed, 0 failed"
