@@ -1,5 +1,6 @@
 #include "console/hotkeys.h"
 
+#include "console/callereditor.h"
 #include "console/consolestate.h"
 #include "console/exitinfopage.h"
 #include "console/garble.h"
@@ -58,7 +59,7 @@ void SysopHotkey(uint8_t code) {
     case ScanAltC: break; // external chat: not built yet
     case ScanAltJ: break; // DOS shell: not built yet
     case ScanAltR: Redraw(); break;
-    case ScanAltE: break; // caller-record editor: not built yet
+    case ScanAltE: SysopEditsCaller(); break;
     case ScanAltG: Garble(); break;
     case ScanAltL: Lockout();
     case ScanAltH: HangUpCaller();

@@ -153,13 +153,8 @@ TEST_F(ReadDoorKeyTest, GarbleSendsNoiseAtARandomPlace) {
 }
 
 TEST_F(ReadDoorKeyTest, KeysOfPartsNotBuiltYetDoNothing) {
-    const uint8_t keys[] = {console::ScanAltJ,
-                            console::ScanAltE,
-                            console::ScanAltC,
-                            console::ScanAltU,
-                            0x6B /* Alt-F4 */,
-                            console::ScanShiftF1,
-                            0x60 /* Ctrl-F3 */};
+    const uint8_t keys[] = {console::ScanAltJ, console::ScanAltC,    console::ScanAltU,
+                            0x6B /* Alt-F4 */, console::ScanShiftF1, 0x60 /* Ctrl-F3 */};
     liner::ConfigRa.SysopCommand[3] = "echo sysop";
     Remote(true);
     console::ShowStatusPage(1);
