@@ -204,21 +204,19 @@ TEST_F(Door, NodesSavingAtTheSameMomentAllGetTheirLineOnTheWall) {
         runs.push_back(StartDoor(site, node, n));
         callers.push_back(std::make_unique<Caller>(runs.back().caller));
     }
-    for (int k = 0; k < Nodes; ++k) {
-        Caller& c = *callers[k];
-        ASSERT_TRUE(c.ReadUntil(ArtMark));
-        c.Send("\r\r");
-        ASSERT_TRUE(c.ReadUntil("Enter to save line"));
-        c.Send("from node " + std::to_string(k + 1) + "\r");
-        ASSERT_TRUE(c.ReadUntil("Save the line"));
-    }
+    // Every caller picks "add a line", signs and types; the doors work in
+    // parallel, so the callers are served side by side.
+    for (auto& c : callers) ASSERT_TRUE(c->ReadUntil(ArtMark));
+    for (int k = 0; k < Nodes; ++k)
+        callers[k]->Send("\r\rfrom node " + std::to_string(k + 1) + "\r");
+    for (auto& c : callers) ASSERT_TRUE(c->ReadUntil("Save the line"));
     std::vector<size_t> marks;
     for (auto& c : callers) marks.push_back(c->Mark());
     for (auto& c : callers) c->Send("\r"); // all save at once
+    // Each door starts its next cycle (the art again), then the caller leaves.
     for (int k = 0; k < Nodes; ++k) {
         Caller& c = *callers[k];
-        ASSERT_TRUE(c.ReadUntil(ArtMark, 20000));
-        c.ReadUntilIdle(200);
+        ASSERT_TRUE(c.ReadUntilCount(marks[k] + 1000, 20000));
         c.Send("\x1b");
     }
     for (DoorRun& r : runs) EXPECT_EQ(WaitExit(r), 0);
