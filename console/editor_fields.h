@@ -21,7 +21,7 @@ enum class FieldKind : uint8_t {
 struct EditorField {
     char Key;            // "A" to "S"
     uint8_t Row;         // row of the window that shows it
-    const char* Label;   // 15 characters: "[A] Username : "
+    const char* Label;   // the label before the value: "[A] Username : "
     FieldKind Kind;      //
     uint16_t Offset;     // in the record
     uint8_t EntryWidth;  // characters, or digits of a number
