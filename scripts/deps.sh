@@ -7,7 +7,7 @@ set -euo pipefail
 VEX_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libncurses-dev                       # the sysop's terminal
-  libsdl2-dev console-data             # vexad's window and its CP437 font
+  libsdl2-dev console-data zlib1g-dev libx11-dev   # vexad's window, its CP437 font, screenshots
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev   # tests and benchmarks
   tmux socat inetutils-telnet xvfb xdotool x11-apps clang-format strace
 )

@@ -1,0 +1,298 @@
+// The emulated adapter drawn through SDL's offscreen (or dummy) video driver
+// with the software renderer: which pixels of the picture a pan position
+// shows, the scaling, and the blink.
+#include "test_fonts.h"
+#include "vexad/frame.h"
+#include "vexad/picture.h"
+#include "vexad/raster.h"
+#include "vexad/screen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace vexad;
+
+namespace {
+
+// The font the tests draw with: Debian's when installed, else the synthetic
+// one (every glyph distinct either way for what the tests look at).
+const Font& TestFont() {
+    static const Font font = [] {
+        Font f;
+        std::string why;
+        if (access(kDefaultFontPath, R_OK) == 0 && LoadPsfFont(kDefaultFontPath, f, why)) return f;
+        return vexad_test::SyntheticFont();
+    }();
+    return font;
+}
+
+// The pixel of the picture at picture pixel (X, Y), worked out from the
+// cells alone (not through RasterizePicture).
+uint32_t PicturePixel(const TextPicture& p, int x, int y, bool blinkOn = true) {
+    const int col = x / 8, bit = x % 8, row = y / 16, line = y % 16;
+    const uint8_t ch = p.cells[(row * p.width + col) * 2];
+    const uint8_t attr = p.cells[(row * p.width + col) * 2 + 1];
+    const bool ink = (TestFont().glyph[ch][line] & (0x80 >> bit)) != 0;
+    const bool hidden = (attr & 0x80) && !blinkOn;
+    const int colour = ink && !hidden ? (attr & 0x0F) : ((attr >> 4) & 0x07);
+    return 0xFF000000u | kVgaPalette[colour];
+}
+
+// Both ways to the screen: vexad's own scaling into the window surface, and
+// an SDL renderer (SDL's software renderer here) with the picture in textures.
+class VexadRender : public ::testing::TestWithParam<Backend> {
+  protected:
+    void SetUp() override {
+        setenv("SDL_RENDER_DRIVER", "software", 1);
+        std::string why;
+        for (const char* driver : {"offscreen", "dummy"}) {
+            setenv("SDL_VIDEODRIVER", driver, 1);
+            if (Screen::StartVideo(why)) {
+                started_ = true;
+                break;
+            }
+        }
+        if (!started_) GTEST_SKIP() << "no SDL offscreen or dummy video driver: " << why;
+    }
+    void TearDown() override {
+        screen_.Close();
+        if (started_) SDL_Quit();
+    }
+
+    void Open(int w, int h, const TextPicture& picture) {
+        std::string why;
+        ScreenOptions o;
+        o.fullscreen = false;
+        o.width = w;
+        o.height = h;
+        o.backend = GetParam();
+        ASSERT_TRUE(screen_.Open(o, why)) << why;
+        ASSERT_EQ(screen_.Using(), GetParam());
+        ASSERT_TRUE(screen_.Load(picture, TestFont(), why)) << why;
+    }
+
+    std::vector<uint32_t> Frame(int position, uint32_t frame, int& w, int& h) {
+        screen_.Draw(position, frame);
+        std::vector<uint32_t> px;
+        EXPECT_TRUE(screen_.ReadPixels(px, w, h)) << SDL_GetError();
+        screen_.Present();
+        return px;
+    }
+    std::vector<uint32_t> Frame(int position, uint32_t frame = 0) {
+        int w, h;
+        auto px = Frame(position, frame, w, h);
+        EXPECT_EQ(w, kScreenWidth);
+        EXPECT_EQ(h, kScreenHeight);
+        return px;
+    }
+
+    // Counts the screen pixels that differ from the picture at Position.
+    int Mismatches(const std::vector<uint32_t>& px, const TextPicture& p, int position,
+                   bool blinkOn = true) {
+        int bad = 0;
+        for (int y = 0; y < kScreenHeight; ++y)
+            for (int x = 0; x < kScreenWidth; ++x)
+                if (px[y * kScreenWidth + x] != PicturePixel(p, position + x, y, blinkOn)) ++bad;
+        return bad;
+    }
+
+    Screen screen_;
+    bool started_ = false;
+};
+
+bool SameColumn(const std::vector<uint32_t>& a, int ax, const std::vector<uint32_t>& b, int bx) {
+    for (int y = 0; y < kScreenHeight; ++y)
+        if (a[y * kScreenWidth + ax] != b[y * kScreenWidth + bx]) return false;
+    return true;
+}
+
+} // namespace
+
+TEST_P(VexadRender, PositionZeroShowsColumns1To80) {
+    const TextPicture p = BuiltInPicture();
+    Open(kScreenWidth, kScreenHeight, p);
+    const auto px = Frame(0);
+    EXPECT_EQ(Mismatches(px, p, 0), 0);
+    // Cell by cell: screen column c (0-based) is picture column c + 1.
+    for (int c = 0; c < 80; ++c)
+        for (int row = 0; row < 25; ++row)
+            for (int line = 0; line < 16; ++line)
+                for (int bit = 0; bit < 8; ++bit) {
+                    const uint8_t ch = p.cells[(row * 400 + c) * 2],
+                                  attr = p.cells[(row * 400 + c) * 2 + 1];
+                    const bool ink = TestFont().glyph[ch][line] & (0x80 >> bit);
+                    const uint32_t want = 0xFF000000u | kVgaPalette[ink ? attr & 15 : attr >> 4];
+                    ASSERT_EQ(px[(row * 16 + line) * 640 + c * 8 + bit], want)
+                        << "column " << c + 1 << " row " << row + 1;
+                }
+}
+
+TEST_P(VexadRender, PositionThreeShiftsEveryGlyphThreePixelsLeft) {
+    const TextPicture p = BuiltInPicture();
+    Open(kScreenWidth, kScreenHeight, p);
+    const auto at0 = Frame(0);
+    const auto at3 = Frame(3);
+    EXPECT_EQ(Mismatches(at3, p, 3), 0);
+    for (int x = 0; x + 3 < kScreenWidth; ++x)
+        ASSERT_TRUE(SameColumn(at3, x, at0, x + 3)) << "x " << x;
+    // The rightmost 3 pixel columns are the first 3 of picture column 81.
+    for (int x = 637; x < 640; ++x)
+        for (int y = 0; y < kScreenHeight; ++y)
+            ASSERT_EQ(at3[y * 640 + x], PicturePixel(p, 640 + (x - 637), y));
+}
+
+TEST_P(VexadRender, Position2559ShowsTheRightEnd) {
+    const TextPicture p = BuiltInPicture();
+    Open(kScreenWidth, kScreenHeight, p);
+    const auto px = Frame(2559);
+    EXPECT_EQ(Mismatches(px, p, 2559), 0);
+    // Column 320 starts at screen pixel 1; the last screen pixel is pixel 6
+    // of column 400 (the very last pixel of the picture is never shown).
+    EXPECT_EQ(StartColumn(2559), 319);
+    EXPECT_EQ(FinePan(2559), 7);
+    for (int y = 0; y < kScreenHeight; ++y) {
+        ASSERT_EQ(px[y * 640 + 1], PicturePixel(p, 320 * 8, y));
+        ASSERT_EQ(px[y * 640 + 639], PicturePixel(p, 399 * 8 + 6, y));
+    }
+}
+
+TEST_P(VexadRender, EveryPositionAgreesWithThePicture) {
+    const TextPicture p = BuiltInPicture();
+    Open(kScreenWidth, kScreenHeight, p);
+    for (int pos : {1, 7, 8, 9, 640, 1234, 1279, 2000, 2555, 2558})
+        EXPECT_EQ(Mismatches(Frame(pos), p, pos), 0) << "position " << pos;
+}
+
+TEST_P(VexadRender, ScalesKeepingTheAspect) {
+    const TextPicture p = BuiltInPicture();
+    // Twice the size: every pixel becomes 2 x 2.
+    Open(1280, 800, p);
+    int w, h;
+    auto px = Frame(3, 0, w, h);
+    ASSERT_EQ(w, 1280);
+    ASSERT_EQ(h, 800);
+    int bad = 0;
+    for (int y = 0; y < 800; ++y)
+        for (int x = 0; x < 1280; ++x) bad += px[y * 1280 + x] != PicturePixel(p, 3 + x / 2, y / 2);
+    EXPECT_EQ(bad, 0);
+    screen_.Close();
+    // A wider window: black bars left and right, the picture 640 x 400 in the middle.
+    Open(1000, 400, p);
+    px = Frame(0, 0, w, h);
+    ASSERT_EQ(w, 1000);
+    bad = 0;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 1000; ++x) {
+            const uint32_t want = x < 180 || x >= 820 ? 0xFF000000u : PicturePixel(p, x - 180, y);
+            bad += px[y * 1000 + x] != want;
+        }
+    EXPECT_EQ(bad, 0);
+}
+
+TEST_P(VexadRender, BlinkingCharactersShowFor16FramesAndHideFor16) {
+    // A small picture of blinking and steady characters.
+    std::vector<uint8_t> cells(400 * 25 * 2);
+    for (size_t i = 0; i < cells.size(); i += 2) {
+        cells[i] = static_cast<uint8_t>('A' + (i / 2) % 26);
+        cells[i + 1] = (i / 2) % 3 == 0 ? 0x9E : 0x1F; // yellow on blue, blinking; white on blue
+    }
+    const TextPicture p{cells.data(), 400, 25};
+    Open(kScreenWidth, kScreenHeight, p);
+    EXPECT_EQ(Mismatches(Frame(5, 0), p, 5, true), 0);
+    EXPECT_EQ(Mismatches(Frame(5, 15), p, 5, true), 0);
+    EXPECT_EQ(Mismatches(Frame(5, 16), p, 5, false), 0);
+    EXPECT_EQ(Mismatches(Frame(5, 31), p, 5, false), 0);
+    EXPECT_EQ(Mismatches(Frame(5, 32), p, 5, true), 0);
+    EXPECT_NE(Mismatches(Frame(5, 16), p, 5, true), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, VexadRender, ::testing::Values(Backend::Software, Backend::Gpu),
+                         [](const ::testing::TestParamInfo<Backend>& info) {
+                             return info.param == Backend::Software ? "Software" : "Gpu";
+                         });
+
+// The scaler alone, without SDL.
+TEST(VexadScale, ViewportKeepsTheAspect) {
+    struct Row {
+        int w, h, x, y, vw, vh;
+    } rows[] = {{640, 400, 0, 0, 640, 400},      {1280, 800, 0, 0, 1280, 800},
+                {1920, 1080, 96, 0, 1728, 1080}, {1024, 768, 0, 64, 1024, 640},
+                {1000, 400, 180, 0, 640, 400},   {640, 480, 0, 40, 640, 400}};
+    for (const Row& r : rows) {
+        const Viewport v = FitViewport(r.w, r.h);
+        EXPECT_EQ(v.x, r.x) << r.w << "x" << r.h;
+        EXPECT_EQ(v.y, r.y) << r.w << "x" << r.h;
+        EXPECT_EQ(v.w, r.vw) << r.w << "x" << r.h;
+        EXPECT_EQ(v.h, r.vh) << r.w << "x" << r.h;
+    }
+}
+
+TEST(VexadScale, FrameScalerPicksThePannedPixels) {
+    const TextPicture p = BuiltInPicture();
+    const std::vector<uint32_t> raster = RasterizePicture(p, TestFont(), true);
+    const int pw = p.width * 8, ph = p.rows * 16;
+    FrameScaler scaler;
+    scaler.Prepare(raster.data(), pw, ph, 640, 400);
+    for (int pos : {0, 3, 2559}) {
+        std::vector<uint32_t> out(640 * 400);
+        scaler.Draw(pos, out.data(), 640, 0xFF000000u);
+        int bad = 0;
+        for (int y = 0; y < 400; ++y)
+            for (int x = 0; x < 640; ++x) bad += out[y * 640 + x] != PicturePixel(p, pos + x, y);
+        EXPECT_EQ(bad, 0) << "position " << pos;
+    }
+    // 3 x scale with a pitch wider than the output and bars above and below.
+    scaler.Prepare(raster.data(), pw, ph, 1920, 1500);
+    EXPECT_TRUE(scaler.PreparedFor(1920, 1500));
+    for (int pos : {0, 77, 2559}) {
+        std::vector<uint32_t> out(2000 * 1500, 0x12345678u);
+        scaler.Draw(pos, out.data(), 2000, 0xFF000000u);
+        int bad = 0;
+        for (int y = 0; y < 1500; ++y)
+            for (int x = 0; x < 2000; ++x) {
+                uint32_t want;
+                if (x >= 1920)
+                    want = 0x12345678u; // past the output: untouched
+                else if (y < 150 || y >= 1350)
+                    want = 0xFF000000u;
+                else
+                    want = PicturePixel(p, pos + x / 3, (y - 150) / 3);
+                bad += out[y * 2000 + x] != want;
+            }
+        EXPECT_EQ(bad, 0) << "position " << pos;
+    }
+}
+
+TEST(VexadScale, NonIntegerScaleIsAtMostOnePixelOff) {
+    const TextPicture p = BuiltInPicture();
+    const std::vector<uint32_t> raster = RasterizePicture(p, TestFont(), true);
+    FrameScaler scaler;
+    scaler.Prepare(raster.data(), p.width * 8, p.rows * 16, 1920,
+                   1080); // 2.7 x, bars left and right
+    const Viewport v = scaler.View();
+    ASSERT_EQ(v.x, 96);
+    ASSERT_EQ(v.w, 1728);
+    std::vector<uint32_t> out(1920 * 1080);
+    for (int pos : {0, 1, 2, 1001, 2559}) {
+        scaler.Draw(pos, out.data(), 1920, 0xFF000000u);
+        int bad = 0;
+        for (int y = 0; y < 1080; y += 7)
+            for (int x = 0; x < 1920; ++x) {
+                const uint32_t got = out[y * 1920 + x];
+                if (x < 96 || x >= 96 + 1728) {
+                    bad += got != 0xFF000000u;
+                    continue;
+                }
+                const int sy = y * 400 / 1080, sx = pos + (x - 96) * 640 / 1728;
+                const bool near = got == PicturePixel(p, sx, sy) ||
+                                  (sx > 0 && got == PicturePixel(p, sx - 1, sy)) ||
+                                  got == PicturePixel(p, std::min(sx + 1, 3199), sy);
+                bad += !near;
+            }
+        EXPECT_EQ(bad, 0) << "position " << pos;
+    }
+}
