@@ -1,6 +1,8 @@
 // Backend selection and the render pacing shared by the backends.
 #include "platform/display.h"
 
+#include "platform/runtime.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,19 @@ bool StartOnDevice(const std::string& device, const char* term, std::string& why
         return false;
     }
     return detail::StartTerminalBackend(fd, fd, true, term, why);
+}
+
+// After the exit chain: the terminal goes back to the shell, and a run-time
+// error message appears on it, where the sysop reads it.
+void EndOfProgram(const char* message) {
+    SetEndOfProgramHook(nullptr);
+    if (!OnTerminal()) {
+        if (message) std::printf("%s\n", message);
+        return;
+    }
+    detail::StopTerminalBackend(message);
+    started = false;
+    active = DisplayKind::Headless;
 }
 
 } // namespace
@@ -79,7 +94,10 @@ void StartDisplay(const DisplayChoice& choice) {
         std::fprintf(stderr, "Local display: %s; running without a local screen.\n", why.c_str());
         kind = DisplayKind::Headless;
     }
-    if (kind == DisplayKind::Headless) detail::StartHeadlessBackend();
+    if (kind == DisplayKind::Headless)
+        detail::StartHeadlessBackend();
+    else
+        SetEndOfProgramHook(EndOfProgram);
     active = kind;
     started = true;
     lastRender = std::chrono::steady_clock::now();
@@ -87,10 +105,12 @@ void StartDisplay(const DisplayChoice& choice) {
 
 void StopDisplay() {
     if (!started) return;
-    if (active == DisplayKind::Headless)
+    if (active == DisplayKind::Headless) {
         detail::StopHeadlessBackend();
-    else
+    } else {
+        SetEndOfProgramHook(nullptr);
         detail::StopTerminalBackend();
+    }
     started = false;
     active = DisplayKind::Headless;
 }

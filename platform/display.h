@@ -16,9 +16,12 @@
 //   always, and keys come from a script (the Headless* functions below, or
 //   the variable VEX_HEADLESS_KEYS).
 //
-// StartDisplay registers StopDisplay with atexit, so the terminal is put back
-// (endwin) however the program ends through the run-time's exit path, a
-// Halt included; calling StopDisplay earlier is allowed and harmless.
+// The terminal is put back (endwin) at the end of the program: the terminal
+// backend is the run-time's end-of-program hook, which gives the terminal
+// back after the exit chain and then writes the run-time error message, if
+// any, on it; and StartDisplay registers StopDisplay with atexit for ends
+// that do not pass through the run-time. Calling StopDisplay earlier is
+// allowed and harmless.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -104,7 +107,8 @@ namespace detail {
 // Starts ncurses on the descriptors; with ownsFds they are closed at the end.
 bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termType,
                           std::string& why);
-void StopTerminalBackend();
+// Gives the terminal back; then writes message (when not null) on it.
+void StopTerminalBackend(const char* message = nullptr);
 void RenderTerminal();
 void SuspendTerminal();
 void ResumeTerminal();

@@ -29,6 +29,7 @@ namespace pc::detail {
 namespace {
 
 constexpr int PageRows = 25, PageCols = 80;
+constexpr size_t PageBytes = PageRows * PageCols * 2;
 constexpr size_t MaxTypeAhead = 64; // keys held while the BIOS buffer is full
 constexpr uint16_t CtrlC = 0x2E03;
 
@@ -53,6 +54,7 @@ struct Terminal {
 
     // What the terminal shows now.
     uint16_t shadow[PageRows][PageCols] = {};
+    uint8_t raw[PageBytes] = {}; // the page as it was at the last rendering
     bool shadowValid = false;
     bool shadowMono = false;
     int cursorRow = -1, cursorCol = -1;
@@ -157,6 +159,16 @@ void Render() {
     }
 
     int rows = std::min(PageRows, LINES), cols = std::min(PageCols, COLS);
+    bool shown = v.cursorVisible && v.cursorRow < rows && v.cursorCol < cols;
+    // The quick answer for a page that has not changed at all.
+    const uint8_t* page = uint32_t(v.pageOffset) + PageBytes <= 0x10000
+                              ? &PcMem[Linear(v.segment, v.pageOffset)]
+                              : nullptr;
+    if (!full && page && std::memcmp(page, t.raw, PageBytes) == 0 && int(shown) == t.cursorShown &&
+        (!shown || (v.cursorRow == t.cursorRow && v.cursorCol == t.cursorCol)))
+        return;
+    if (page) std::memcpy(t.raw, page, PageBytes);
+
     bool changed = full;
     cchar_t cell;
     for (int r = 0; r < rows; ++r) {
@@ -173,7 +185,6 @@ void Render() {
     }
     t.shadowValid = true;
 
-    bool shown = v.cursorVisible && v.cursorRow < rows && v.cursorCol < cols;
     if (int(shown) != t.cursorShown) {
         curs_set(shown ? 1 : 0);
         t.cursorShown = shown;
@@ -351,6 +362,10 @@ bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termTyp
     nonl();
     typeahead(-1); // never cut a refresh short: input is read here, not by curses
     intrflush(stdscr, FALSE);
+    // The keypad transmit mode (smkx), in which the terminal sends the key
+    // strings its terminfo entry lists. curses itself decodes nothing: the
+    // bytes are read here.
+    keypad(stdscr, TRUE);
     InitPalette();
     AddTerminfoKeys(t->decoder);
 
@@ -362,7 +377,7 @@ bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termTyp
     return true;
 }
 
-void StopTerminalBackend() {
+void StopTerminalBackend(const char* message) {
     if (!term) return;
     Render();
     UnregisterIdleClient(&input);
@@ -370,6 +385,10 @@ void StopTerminalBackend() {
     SetBellHook(nullptr);
     SetBeforeIdleHook(nullptr);
     endwin();
+    if (message) {
+        std::fprintf(term->out, "%s\n", message);
+        std::fflush(term->out);
+    }
     delscreen(term->screen);
     fclose(term->in);
     fclose(term->out);

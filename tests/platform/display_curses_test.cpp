@@ -209,6 +209,18 @@ TEST_F(Terminal, CtrlCIsCtrlBreak) {
     EXPECT_FALSE(BiosKeyWaiting());
 }
 
+TEST_F(Terminal, EndOfProgramGivesTheTerminalBackWithTheMessage) {
+    int code = RunAsProgram([] { RunError(2); });
+    EXPECT_EQ(code, 2);
+    EXPECT_EQ(ActiveDisplay(), DisplayKind::Headless);
+    std::string out = Drain();
+    size_t restored = out.find("\x1b[?1049l"); // xterm's alternate screen left
+    size_t message = out.find("Runtime error 002 at ");
+    ASSERT_NE(restored, std::string::npos) << out;
+    ASSERT_NE(message, std::string::npos) << out;
+    EXPECT_LT(restored, message);
+}
+
 TEST_F(Terminal, Bell) {
     Bell();
     EXPECT_TRUE(Has(Drain(), "\a"));
