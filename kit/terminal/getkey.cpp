@@ -47,10 +47,13 @@ char GetKey() {
                 KeyWaitTick waiting;
                 CheckStatus();
             }
-            GiveUpTimeSlice();
-            // The local keyboard comes first when both sides have a key.
+            // The local keyboard comes first when both sides have a key. A
+            // key that is already there is taken before the processor is
+            // given away, so keys that arrive together (an ANSI cursor key,
+            // fast typing) do not wait a time slice each.
             localKey = pc::KeyPressed();
             if (localKey || (!t.LocalMode && CharWaiting())) break;
+            GiveUpTimeSlice();
         }
         if (localKey) {
             char ch = pc::ReadKey();
