@@ -90,9 +90,18 @@ size_t Link::Encode(const uint8_t* data, size_t n) {
     for (; taken < n; ++taken) {
         uint8_t ch = data[taken];
         if (setting_.utf8) {
+            // A UTF-8 caller's terminal is a VT-style one, which does not
+            // home the cursor on a screen clear as BBS terminals do: a
+            // cursor home follows every ESC [ 2 J.
+            static constexpr uint8_t Clear[] = {0x1B, '[', '2', 'J'};
+            uint8_t match =
+                ch == Clear[clearMatch_] ? uint8_t(clearMatch_ + 1) : uint8_t(ch == 0x1B ? 1 : 0);
+            bool cleared = match == sizeof Clear;
             const Utf8Form& f = Cp437AsUtf8(ch);
-            if (tx_.Free() < f.length) break;
+            if (tx_.Free() < size_t(f.length) + (cleared ? 3 : 0)) break;
             for (int i = 0; i < f.length; ++i) tx_.Push(f.bytes[i]);
+            if (cleared) tx_.Push(0x1B), tx_.Push('['), tx_.Push('H');
+            clearMatch_ = cleared ? 0 : match;
         } else if (ch == telnet::IAC) {
             if (tx_.Free() < 2) break;
             tx_.Push(ch), tx_.Push(ch);

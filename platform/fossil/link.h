@@ -114,6 +114,7 @@ class Link {
     bool modemLines_ = false;                          // a serial device with DTR and DCD
     bool offered_ = false;                             // telnet options offered
     int statusStreak_ = 0;                             // status calls in a row
+    uint8_t clearMatch_ = 0;                           // bytes of ESC [ 2 J sent so far
     std::chrono::steady_clock::time_point queuedAt_{}; // oldest queued byte
     std::chrono::steady_clock::time_point readAt_{};   // last look at the input
 

@@ -55,6 +55,16 @@ TEST_F(TranslateTest, Utf8LinkTranslatesBothWays) {
     EXPECT_EQ(Receive(3), "\x82?x");
 }
 
+TEST_F(TranslateTest, Utf8LinkHomesTheCursorAfterAScreenClear) {
+    Configure(peer, ",utf8");
+    // The clear may come in pieces; a near miss gets nothing added.
+    EXPECT_EQ(WriteBlock("a\x1b["), 3u);
+    EXPECT_EQ(WriteBlock("2Jb\x1b[2K\x1b\x1b[2J"), 12u);
+    Flush();
+    std::string expected = "a\x1b[2J\x1b[Hb\x1b[2K\x1b\x1b[2J\x1b[H";
+    EXPECT_EQ(peer.Read(expected.size()), expected);
+}
+
 TEST_F(TranslateTest, TelnetUtf8LinkKeepsStateAcrossReads) {
     Configure(peer, ",telnet,utf8");
     EXPECT_EQ(peer.Read(Offer.size()), Offer);
