@@ -70,11 +70,15 @@ void AppendUtf8(std::string& out, char32_t cp) {
     }
 }
 
+bool IsTerminalControl(uint8_t ch) {
+    return ch == 0x00 || (ch >= 0x07 && ch <= 0x0D) || ch == 0x1B;
+}
+
 std::string Cp437ToUtf8Stream(std::string_view cp437) {
     std::string out;
     out.reserve(cp437.size() * 2);
     for (unsigned char c : cp437) {
-        if (c < 0x20 || c == 0x7F)
+        if (IsTerminalControl(c))
             out += static_cast<char>(c);
         else
             AppendUtf8(out, Cp437ToUnicode(c));

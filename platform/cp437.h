@@ -15,8 +15,15 @@ bool UnicodeToCp437(char32_t cp, uint8_t& ch);
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
 
-// Translates a CP437 text to UTF-8 for a terminal: control characters
-// (00h-1Fh, 7Fh) pass unchanged, so ANSI sequences and CR/LF keep working.
+// True for the control characters that a terminal acts on: NUL, BEL, BS,
+// TAB, LF, VT, FF, CR and ESC. A BBS terminal shows every other character
+// below 20h (and 7Fh) as its CP437 glyph.
+bool IsTerminalControl(uint8_t ch);
+
+// Translates a CP437 text to UTF-8 for a terminal: the terminal's control
+// characters pass unchanged, so ANSI sequences and CR/LF keep working; the
+// other characters, the glyphs of 01h-1Fh and 7Fh included (the arrows
+// 18h-1Bh, the triangles 10h and 11h), become their Unicode forms.
 std::string Cp437ToUtf8Stream(std::string_view cp437);
 
 } // namespace pc

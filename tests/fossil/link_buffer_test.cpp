@@ -2,6 +2,7 @@
 // no busy idle waits.
 #include "link_fixture.h"
 
+#include "platform/cp437.h"
 #include "platform/fossil/utf8.h"
 #include "platform/idle.h"
 
@@ -33,11 +34,25 @@ std::string Undo(const std::string& wire, const std::string& options) {
         std::string out;
         pc::fossil::Utf8Reader reader;
         for (unsigned char b : wire) reader.Feed(b, out);
-        // Control characters come back as themselves; the pattern's other
-        // bytes are all printable CP437 and translate back exactly.
+        // The terminal's control characters come back as themselves and
+        // every printable CP437 character exactly; the glyphs of the other
+        // control codes are read back as '?' (see Seen).
         return out;
     }
     return wire;
+}
+
+// What the caller's side reads back from what the door sent: on a UTF-8
+// link a glyph whose CP437 code is a control character is never taken back
+// as that control.
+std::string Seen(const std::string& sent, const std::string& options) {
+    if (options != ",utf8") return sent;
+    std::string s = sent;
+    for (char& c : s) {
+        auto b = static_cast<uint8_t>(c);
+        if ((b < 0x20 || b == 0x7F) && !pc::IsTerminalControl(b)) c = '?';
+    }
+    return s;
 }
 
 class BlockWrite : public LinkTest, public testing::WithParamInterface<const char*> {};
@@ -75,7 +90,7 @@ TEST_P(BlockWrite, TakesWhatFitsAndEveryTakenCharacterArrives) {
     Call(0x06, 0, 0); // hang up, so that the caller sees the end
     caller.join();
     EXPECT_TRUE(eof);
-    EXPECT_EQ(Undo(wire, GetParam()), taken);
+    EXPECT_EQ(Undo(wire, GetParam()), Seen(taken, GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, BlockWrite, testing::Values("", ",telnet", ",utf8"),

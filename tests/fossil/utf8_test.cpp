@@ -20,12 +20,19 @@ std::string Decode(const std::vector<std::string>& pieces) {
     return out;
 }
 
-TEST(Utf8Output, ControlsAndAsciiPassGraphicsTranslate) {
+TEST(Utf8Output, TerminalControlsAndAsciiPassGlyphsTranslate) {
     EXPECT_EQ(Out('A'), "A");
     EXPECT_EQ(Out(0x1B), "\x1b"); // ANSI sequences keep their ESC
     EXPECT_EQ(Out(0x0D), "\r");
-    EXPECT_EQ(Out(0x01), "\x01");
-    EXPECT_EQ(Out(0x7F), "\x7f");
+    EXPECT_EQ(Out(0x07), "\x07");
+    EXPECT_EQ(Out(0x0C), "\x0c");
+    EXPECT_EQ(Out(0x00), std::string(1, '\0'));
+    // Codes that no terminal acts on are shown as a BBS terminal shows them.
+    EXPECT_EQ(Out(0x01), "\u263a");
+    EXPECT_EQ(Out(0x18), "\u2191"); // the arrows of the door's prompts
+    EXPECT_EQ(Out(0x19), "\u2193");
+    EXPECT_EQ(Out(0x10), "\u25ba");
+    EXPECT_EQ(Out(0x7F), "\u2302");
     EXPECT_EQ(Out(0xB0), "\u2591"); // light shade
     EXPECT_EQ(Out(0xFE), "\u25a0"); // the square of the door's notices
     EXPECT_EQ(Out(0x80), "\u00c7");
