@@ -21,7 +21,7 @@ demo=$root/demo
 vex_install_deps
 
 cmake -S "$root" -B "$build" -DVEX_TESTS=OFF -DVEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target vexline vexline-mknode
+cmake --build "$build" -j2 --target vexline vexcfg vexline-mknode
 
 "$root/scripts/install-door.sh" "$demo/door" "$build" >/dev/null
 "$build/liner/tools/vexline-mknode" "$demo/node1" --ra "$demo/ra" --port COM0 \

@@ -3,8 +3,9 @@
 #
 #   scripts/install-door.sh DOORDIR [BUILDDIR]
 #
-# Copies the program and its art (vexline.ans, linehelp.ans, prompt.ans)
-# from BUILDDIR/door (default: build/demo/door, built first when missing). The
+# Copies the program, its editor vexcfg and its art (vexline.ans,
+# linehelp.ans, prompt.ans) from BUILDDIR (default: build/demo, built first
+# when missing). The
 # default vexline.cfg is copied only when the directory has none, so a
 # configuration the sysop made with vexcfg is kept; the wall (vexline.dat)
 # is never touched.
@@ -14,13 +15,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dest=${1:?usage: install-door.sh DOORDIR [BUILDDIR]}
 build=${2:-$root/build/demo}
 
-if [ ! -x "$build/door/vexline" ]; then
+if [ ! -x "$build/door/vexline" ] || [ ! -x "$build/vexcfg/vexcfg" ]; then
     cmake -S "$root" -B "$build" -DVEX_TESTS=OFF -DVEX_BENCH=OFF >/dev/null
-    cmake --build "$build" -j2 --target vexline
+    cmake --build "$build" -j2 --target vexline vexcfg
 fi
 
 mkdir -p "$dest"
 install -m 0755 "$build/door/vexline" "$dest/vexline"
+install -m 0755 "$build/vexcfg/vexcfg" "$dest/vexcfg"
 for art in vexline.ans linehelp.ans prompt.ans; do
     install -m 0644 "$build/door/$art" "$dest/$art"
 done
