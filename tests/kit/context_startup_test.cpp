@@ -60,14 +60,15 @@ TEST_F(KitTest, DebugBeforeNodeLogsTheNodeLineWithTheExactLayout) {
     EXPECT_EQ(LogMessages("007"), expected);
 }
 
+// Node 8, not 7: the tests run in parallel and each needs its own log file.
 TEST_F(KitTest, DebugAfterNodeMissesTheNodeLine) {
-    UseLog("007");
-    SetArgs({"/N7", "/DEBUG"});
+    UseLog("008");
+    SetArgs({"/N8", "/DEBUG"});
     ASSERT_EQ(Start(), 0);
-    auto messages = LogMessages("007");
+    auto messages = LogMessages("008");
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], "GetEnvironment Begin");
-    EXPECT_FALSE(Contains(messages, "GetThisNode = 007"));
+    EXPECT_FALSE(Contains(messages, "GetThisNode = 008"));
 }
 
 TEST_F(KitTest, MixedCaseDebugDoesNotSwitchTheLogOn) {
