@@ -1,11 +1,14 @@
 #include "console/hotkeys.h"
 
 #include "console/callereditor.h"
+#include "console/cdplayer.h"
 #include "console/consolestate.h"
 #include "console/exitinfopage.h"
 #include "console/garble.h"
 #include "console/keycodes.h"
 #include "console/securitybox.h"
+#include "console/sendfile.h"
+#include "console/shell.h"
 #include "console/statuspage.h"
 #include "kit/context/exitinfo.h"
 #include "kit/terminal/dooroutput.h"
@@ -34,6 +37,24 @@ void Redraw() {
     RestartPending = true;
 }
 
+void ShowCdPlayer() {
+    CdRefresh();
+    CdPageActive = true;
+    SetExitInfoPage(11);
+}
+
+// Shift-F2..F6, only while the CD page is active.
+void CdKey(uint8_t code) {
+    if (!CdPageActive) return;
+    switch (code - ScanShiftF1) {
+    case 1: CdStop(); break;
+    case 2: CdResume(); break;
+    case 3: CdEject(); break;
+    case 4: CdCloseTray(); break;
+    default: CdReset(); break;
+    }
+}
+
 [[noreturn]] void Lockout() {
     WholeScreenWindow();
     kit::ClearScreen();
@@ -53,11 +74,16 @@ void Redraw() {
 
 void SysopHotkey(uint8_t code) {
     if (code >= ScanF1 && code <= ScanF10) return ShowChosenPage(code);
-    // Shift-F1..F6 and Ctrl-F1..F10 (the CD player) and Alt-F1..F10 (the
-    // sysop commands of CONFIG.RA) are not built yet: they do nothing.
+    if (code > ScanShiftF1 && code <= ScanShiftF6) return CdKey(code);
+    if (code >= ScanCtrlF1 && code <= ScanCtrlF10) {
+        if (CdPageActive) CdPlayKey(static_cast<uint8_t>(code - (ScanCtrlF1 - 1)));
+        return;
+    }
+    if (code >= ScanAltF1 && code <= ScanAltF10) return SysopCommand(code - (ScanAltF1 - 1));
     switch (code) {
-    case ScanAltC: break; // external chat: not built yet
-    case ScanAltJ: break; // DOS shell: not built yet
+    case ScanShiftF1: ShowCdPlayer(); break;
+    case ScanAltC: ExternalChat(); break;
+    case ScanAltJ: DosShell(); break;
     case ScanAltR: Redraw(); break;
     case ScanAltE: SysopEditsCaller(); break;
     case ScanAltG: Garble(); break;
@@ -71,7 +97,7 @@ void SysopHotkey(uint8_t code) {
         kit::SubtractTime(HotkeyMinutes);
         ShowStatusPage(2);
         break;
-    case ScanAltU: break; // send file: not built yet
+    case ScanAltU: SendFile(); break;
     case ScanAltS: SecurityBox(); break;
     default: break;
     }

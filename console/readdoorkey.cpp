@@ -1,5 +1,6 @@
 #include "console/readdoorkey.h"
 
+#include "console/cdplayer.h"
 #include "console/consolestate.h"
 #include "console/hotkeys.h"
 #include "console/keycodes.h"
@@ -19,7 +20,7 @@ namespace {
 
 void RedrawSysopPage() {
     if (SysopPage >= 1 && SysopPage <= LastStatusPage) ShowStatusPage(SysopPage);
-    // Page 11, the CD page, is not built yet: nothing to redraw.
+    if (SysopPage == CdPage) ShowCdPage(); // asks the drive for its position
 }
 
 // Waits until the local keyboard or the caller has a key; true for a local
@@ -81,8 +82,8 @@ bool CallerCursorKey(char letter, uint8_t& code) {
 }
 
 char ReadDoorKey(bool& extended) {
-    // Child programs (shell, sysop commands, chat, send file) will change
-    // back to the directory this call began in; they are not built yet.
+    // Child programs that hotkeys start (shell, sysop commands, chat, send
+    // file) change back to the directory this call began in.
     extended = false;
     bool local = WaitForKey();
     char key = local ? ReadLocalKey(extended) : ReadCallerKey(extended);

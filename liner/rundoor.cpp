@@ -1,7 +1,9 @@
 #include "liner/rundoor.h"
 
+#include "console/cdplayer.h"
 #include "console/consolestate.h"
 #include "console/statuspage.h"
+#include "console/swap.h"
 #include "directvideo/directvideo.h"
 #include "kit/context/doorstate.h"
 #include "kit/context/dropfiles.h"
@@ -23,6 +25,7 @@
 #include "platform/display.h"
 #include "platform/fossil/fossil.h"
 #include "platform/intr.h"
+#include "platform/mscdex.h"
 #include "platform/pcmem.h"
 #include "platform/runtime.h"
 #include "platform/textcon.h"
@@ -53,11 +56,12 @@ void StartVexline() {
     pc::StartDisplay(display);
     pc::InitTextConsole();
     ProbeDesqview();
-    // (The CD-ROM player's set-up would come here.)
+    pc::InstallCdRomExtensions();
+    console::CdInit();
     dv::InitDirectVideo();
     InstallFinalScreenDump(); // tests only: VEX_SCREEN_DUMP
     kit::StartKit();
-    // (The memory swapper's set-up would come here.)
+    console::InitSwapper();
     InstallScreenDump(); // tests only: VEX_SCREEN_DUMP
 }
 

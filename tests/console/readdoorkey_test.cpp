@@ -152,26 +152,6 @@ TEST_F(ReadDoorKeyTest, GarbleSendsNoiseAtARandomPlace) {
     EXPECT_FALSE(console::RestartPending);
 }
 
-TEST_F(ReadDoorKeyTest, KeysOfPartsNotBuiltYetDoNothing) {
-    const uint8_t keys[] = {console::ScanAltJ, console::ScanAltC,    console::ScanAltU,
-                            0x6B /* Alt-F4 */, console::ScanShiftF1, 0x60 /* Ctrl-F3 */};
-    liner::ConfigRa.SysopCommand[3] = "echo sysop";
-    Remote(true);
-    console::ShowStatusPage(1);
-    pc::ConWrite("menu text");
-    for (uint8_t scan : keys) {
-        SCOPED_TRACE(int(scan));
-        TypeExtended(scan);
-        EXPECT_EQ(Read(), (Key{scan, true}));
-    }
-    EXPECT_FALSE(console::RestartPending);
-    EXPECT_FALSE(console::CdPageActive);
-    EXPECT_EQ(console::SysopPage, 1);
-    EXPECT_EQ(Fake.sent, "");
-    EXPECT_EQ(TrimmedRow(1), "menu text");
-    EXPECT_EQ(+ExitInfoOnDisk().StatusLine, 1);
-}
-
 TEST_F(ReadDoorKeyTest, LockoutSetsSecurity0AndHangsUp) {
     Remote(true);
     TypeExtended(console::ScanAltL);

@@ -1,0 +1,63 @@
+#include "console/shell.h"
+
+#include "console/consolestate.h"
+#include "console/expandcommand.h"
+#include "console/swap.h"
+#include "kit/terminal/dooroutput.h"
+#include "liner/doorfiles.h"
+#include "platform/dos.h"
+#include "platform/textcon.h"
+
+namespace console {
+
+namespace {
+
+constexpr uint8_t LightRed = 12;
+
+// The directory the key reader's call began in: the hotkey runs inside that
+// call, and nothing between its start and the hotkey changes directory.
+std::string StartDirectory() {
+    return pc::GetDir();
+}
+
+void ClearForChild(std::string_view notice) {
+    pc::Window(1, 1, 80, 25);
+    kit::ClearScreen();
+    kit::WriteLnColor(0, LightRed, 0, notice);
+}
+
+} // namespace
+
+std::string ShellSwapFile() {
+    return pc::GetEnv("RA") + "\\VEX-SWAP.$$$";
+}
+
+void RunChildFrom(const std::string& startDirectory, std::string_view swapFile,
+                  std::string_view commandLine) {
+    RunSwapped(swapFile, commandLine);
+    pc::ChDir(startDirectory);
+}
+
+void SysopCommand(int n) {
+    if (n < 1 || n > liner::SysopCommandCount) return;
+    const auto& command = liner::ConfigRa.SysopCommand[n - 1];
+    if (command.size() == 0) return;
+    RunChildFrom(StartDirectory(), ShellSwapFile(), ExpandCommand(command.view()));
+    RestartPending = true;
+}
+
+void ExternalChat() {
+    std::string start = StartDirectory();
+    ClearForChild("SYSOP BREAKS IN FOR A CHAT");
+    RunChildFrom(start, ShellSwapFile(), ExpandCommand(liner::ConfigRa.ExternalChat.view()));
+    RestartPending = true;
+}
+
+void DosShell() {
+    std::string start = StartDirectory();
+    ClearForChild("SYSOP HAS SHELLED TO DOS !!!");
+    RunChildFrom(start, ShellSwapFile(), pc::GetEnv("COMSPEC"));
+    RestartPending = true;
+}
+
+} // namespace console

@@ -1,0 +1,32 @@
+// The sysop's child programs that keep the caller on line: the DOS shell
+// (Alt-J), the external chat program (Alt-C) and the ten sysop commands of
+// CONFIG.RA (Alt-F1..Alt-F10). Each runs with the door's memory swapped out
+// to VEX-SWAP.$$$ in the RA directory, is followed by a change back to the
+// directory the key reader's call began in, and makes the main screen be
+// rebuilt. Their results are shown to nobody.
+#pragma once
+#include <string>
+#include <string_view>
+
+namespace console {
+
+// The value of RA followed by "\VEX-SWAP.$$$".
+std::string ShellSwapFile();
+
+// Alt-Fn, n = 1..10: runs sysop command n of CONFIG.RA, expanded. An empty
+// command does nothing, and the main screen stays as it is.
+void SysopCommand(int n);
+// Alt-C: clears the screen, tells the caller, runs the chat program of
+// CONFIG.RA (also when that command is empty).
+void ExternalChat();
+// Alt-J: clears the screen, tells the caller, and runs the command processor
+// under itself, so the sysop gets an interactive one and leaves it with its
+// own exit command.
+void DosShell();
+
+// Runs commandLine swapped with swapFile, then changes back to startDirectory
+// (with the run-time I/O check).
+void RunChildFrom(const std::string& startDirectory, std::string_view swapFile,
+                  std::string_view commandLine);
+
+} // namespace console
