@@ -103,6 +103,10 @@ void StartDisplay(const DisplayChoice& choice) {
     lastRender = std::chrono::steady_clock::now();
 }
 
+void KeepScreenOnExit(bool keep) {
+    detail::SetKeepScreen(keep);
+}
+
 void StopDisplay() {
     if (!started) return;
     if (active == DisplayKind::Headless) {

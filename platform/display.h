@@ -72,6 +72,11 @@ void RenderNow();
 void MaybeRender();
 constexpr int DisplayFrameMs = 40;
 
+// When the terminal backend stops, the rows above the cursor (a program's
+// closing lines, its last report) are printed on the terminal it gives back,
+// as a console keeps them. KeepScreenOnExit(false) leaves them out.
+void KeepScreenOnExit(bool keep);
+
 // Gives the terminal back for a child program (normal modes, cursor shown)
 // and takes it again afterwards with a full redraw. Nothing on headless.
 void SuspendDisplay();
@@ -109,6 +114,7 @@ bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termTyp
                           std::string& why);
 // Gives the terminal back; then writes message (when not null) on it.
 void StopTerminalBackend(const char* message = nullptr);
+void SetKeepScreen(bool keep);
 void RenderTerminal();
 void SuspendTerminal();
 void ResumeTerminal();

@@ -7,6 +7,7 @@
 #include "platform/keydecode.h"
 #include "platform/pcmem.h"
 #include "platform/runtime.h"
+#include "platform/screentext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -27,6 +28,8 @@
 namespace pc::detail {
 
 namespace {
+
+bool keepScreen = true; // print the page above the cursor when stopping
 
 constexpr int PageRows = 25, PageCols = 80;
 constexpr size_t PageBytes = PageRows * PageCols * 2;
@@ -377,6 +380,10 @@ bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termTyp
     return true;
 }
 
+void SetKeepScreen(bool keep) {
+    keepScreen = keep;
+}
+
 void StopTerminalBackend(const char* message) {
     if (!term) return;
     Render();
@@ -385,6 +392,9 @@ void StopTerminalBackend(const char* message) {
     SetBellHook(nullptr);
     SetBeforeIdleHook(nullptr);
     endwin();
+    // What the program left on its screen stays readable on the terminal
+    // after curses has given it back (its closing lines, its report).
+    if (keepScreen) std::fputs(PageAboveCursorAsText().c_str(), term->out);
     if (message) {
         std::fprintf(term->out, "%s\n", message);
         std::fflush(term->out);
