@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace console {
 
@@ -186,6 +187,15 @@ bool CreateSwapFile() {
     pc::Assign(SwapHandle, Swapper.SwapName);
     pc::Rewrite(SwapHandle, 1);
     if (pc::IOResult() != 0) return false;
+    // The image holds the door's memory, the caller's record with it, and
+    // is read back into the door: nobody but the door's own user may read
+    // or change it.
+    if (fchmod(SwapHandle.fd, 0600) != 0) {
+        pc::Close(SwapHandle);
+        pc::Erase(SwapHandle);
+        pc::IOResult();
+        return false;
+    }
     pc::SetFAttr(Swapper.SwapName, pc::faHidden | pc::faSysFile);
     return true;
 }

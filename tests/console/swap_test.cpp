@@ -1,4 +1,5 @@
 #include "console/swap.h"
+#include <sys/stat.h>
 
 #include "console_fixture.h"
 #include "fake_comspec.h"
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace consoletest {
@@ -27,6 +29,7 @@ struct ChildView {
     std::string program, tail;
     std::string swapFile; // host path to look at, empty for none
     bool swapExisted = false;
+    unsigned swapMode = 0; // permission bits while the child ran
     std::string swapContent;
 };
 ChildView child;
@@ -48,6 +51,8 @@ uint16_t GreedyChild(const std::string& program, const std::string& tail) {
     child.tail = tail;
     if (!child.swapFile.empty()) {
         child.swapExisted = kittest::Exists(child.swapFile);
+        struct stat st {};
+        if (stat(child.swapFile.c_str(), &st) == 0) child.swapMode = st.st_mode & 0777;
         child.swapContent = kittest::ReadBytes(child.swapFile);
     }
     std::memset(&pc::PcMem[ImageStart], 0xEE, ImageEnd - ImageStart);
@@ -83,6 +88,7 @@ TEST_F(SwapTest, ImageGoesToTheSwapFileOnlyWhileTheChildRunsAndComesBackWhole) {
     EXPECT_EQ(console::RunSwapped(SwapName(), "door.exe 1"), console::SwapRan);
     EXPECT_EQ(child.runs, 1);
     EXPECT_TRUE(child.swapExisted);
+    EXPECT_EQ(child.swapMode, 0600u); // the door's memory is nobody else's to read
     ASSERT_EQ(child.swapContent.size(), ImageEnd - ImageStart);
     bool same = true;
     for (uint32_t i = 0; i < child.swapContent.size() && same; ++i)
