@@ -7,7 +7,7 @@ gtest_discover_tests(keydecode_test)
 # The terminal test: a program that draws into video memory and shows the
 # keys it gets, run under tmux.
 add_executable(vidshow ${CMAKE_CURRENT_LIST_DIR}/vidshow.cpp)
-target_link_libraries(vidshow PRIVATE vexplatform)
+target_link_libraries(vidshow PRIVATE kitterminal directvideo vexplatform)
 add_test(NAME tmux_display_test
          COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/tmux_display_test.sh $<TARGET_FILE:vidshow>)
 set_tests_properties(tmux_display_test PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120)

@@ -1,15 +1,19 @@
-// A small program for the terminal test: draws a frame and some coloured
-// characters straight into video memory, then shows every key it gets as a
+// A small program for the terminal test: draws a frame with the direct-video
+// library and some coloured characters through the local ANSI interpreter,
+// then shows every key it gets as a
 // hexadecimal key word on row 20 (0-based) after "Keys:" and appends it to
 // the log file named by its first argument. It writes "ready" and the
 // terminal type into the log once the screen is up, and ends on the key q or
 // after 60 seconds.
+#include "directvideo/directvideo.h"
+#include "kit/terminal/localansi.h"
 #include "platform/bios.h"
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/idle.h"
 #include "platform/pcmem.h"
 #include "platform/runtime.h"
+#include "platform/textcon.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -43,35 +47,35 @@ void Log(const std::string& line) {
 void DrawScreen() {
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) Put(c, r, ' ', 0x07);
-    // A double-line frame, bright yellow on blue, rows 2-7, columns 10-49.
-    const uint8_t frame = 0x1E;
-    Put(10, 2, 201, frame);
-    Put(49, 2, 187, frame);
-    Put(10, 7, 200, frame);
-    Put(49, 7, 188, frame);
-    for (int c = 11; c < 49; ++c) {
-        Put(c, 2, 205, frame);
-        Put(c, 7, 205, frame);
-    }
-    for (int r = 3; r < 7; ++r) {
-        Put(10, r, 186, frame);
-        Put(49, r, 186, frame);
-        for (int c = 11; c < 49; ++c) Put(c, r, ' ', frame);
-    }
-    PutText(14, 4, "Local display test", frame);
-    // Coloured characters: red, bright green on black, white on red,
-    // blinking bright cyan, and CP437 shading.
-    PutText(10, 10, "R", 0x04);
-    PutText(11, 10, "G", 0x0A);
-    PutText(12, 10, "W", 0x4F);
-    PutText(13, 10, "B", 0x8B);
-    PutText(14, 10, "\xB0\xB1\xB2\xDB", 0x0E);
+    // A double-line frame, bright yellow on blue, rows 2-7, columns 10-49
+    // (0-based), drawn with the direct-video library.
+    const std::string inside(38, ' ');
+    dv::WriteColorAt(11, 3, 14, 1, "\xC9" + std::string(38, '\xCD') + "\xBB");
+    for (int r = 4; r <= 7; ++r) dv::WriteColorAt(11, uint8_t(r), 14, 1, "\xBA" + inside + "\xBA");
+    dv::WriteColorAt(11, 8, 14, 1, "\xC8" + std::string(38, '\xCD') + "\xBC");
+    dv::WriteColorAt(15, 5, 14, 1, "Local display test");
+    // Coloured characters through the local ANSI interpreter and the text
+    // console, as the door's output reaches the local screen: red, bright
+    // green on black, white on red, blinking bright cyan, and CP437 shading.
+    pc::GotoXY(11, 11);
+    kit::LocalAnsi("[0;31m");
+    pc::ConWrite("R");
+    kit::LocalAnsi("[1;32m");
+    pc::ConWrite("G");
+    kit::LocalAnsi("[0;1;37;41m");
+    pc::ConWrite("W");
+    kit::LocalAnsi("[0;1;5;36m");
+    pc::ConWrite("B");
+    kit::LocalAnsi("[0;1;33m");
+    pc::ConWrite("\xB0\xB1\xB2\xDB");
     PutText(0, 20, "Keys:", 0x07);
 }
 
 void Body() {
     pc::InstallPcServices();
     pc::StartDisplay();
+    pc::InitTextConsole();
+    dv::InitDirectVideo();
     DrawScreen();
     int col = 6;
     SetCursor(col, 20);
