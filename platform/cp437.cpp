@@ -52,6 +52,34 @@ bool UnicodeToCp437(char32_t cp, uint8_t& ch) {
     return false;
 }
 
+bool NextUtf8(std::string_view b, size_t& at, char32_t& cp) {
+    const uint8_t c = static_cast<uint8_t>(b[at]);
+    int extra;
+    if (c < 0x80) {
+        cp = c;
+        extra = 0;
+    } else if ((c & 0xE0) == 0xC0) {
+        cp = c & 0x1F;
+        extra = 1;
+    } else if ((c & 0xF0) == 0xE0) {
+        cp = c & 0x0F;
+        extra = 2;
+    } else if ((c & 0xF8) == 0xF0) {
+        cp = c & 0x07;
+        extra = 3;
+    } else {
+        ++at;
+        return false;
+    }
+    ++at;
+    for (int i = 0; i < extra; ++i) {
+        if (at >= b.size() || (static_cast<uint8_t>(b[at]) & 0xC0) != 0x80) return false;
+        cp = cp << 6 | (static_cast<uint8_t>(b[at]) & 0x3F);
+        ++at;
+    }
+    return true;
+}
+
 void AppendUtf8(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);

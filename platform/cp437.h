@@ -12,6 +12,10 @@ char32_t Cp437ToUnicode(uint8_t ch);
 // The CP437 character for a code point; returns false when there is none.
 bool UnicodeToCp437(char32_t cp, uint8_t& ch);
 
+// Decodes the UTF-8 character at text[at] and moves at past it; returns
+// false (at moved on) for a malformed one.
+bool NextUtf8(std::string_view text, size_t& at, char32_t& cp);
+
 // Appends the UTF-8 form of a code point.
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -64,35 +64,6 @@ bool ParsePsf1(std::string_view b, RawFont& f, std::string& error) {
     return true;
 }
 
-// Decodes one UTF-8 character at B[At]; returns false on a malformed one.
-bool NextUtf8(std::string_view b, size_t& at, char32_t& cp) {
-    const uint8_t c = static_cast<uint8_t>(b[at]);
-    int extra;
-    if (c < 0x80) {
-        cp = c;
-        extra = 0;
-    } else if ((c & 0xE0) == 0xC0) {
-        cp = c & 0x1F;
-        extra = 1;
-    } else if ((c & 0xF0) == 0xE0) {
-        cp = c & 0x0F;
-        extra = 2;
-    } else if ((c & 0xF8) == 0xF0) {
-        cp = c & 0x07;
-        extra = 3;
-    } else {
-        ++at;
-        return false;
-    }
-    ++at;
-    for (int i = 0; i < extra; ++i) {
-        if (at >= b.size() || (static_cast<uint8_t>(b[at]) & 0xC0) != 0x80) return false;
-        cp = cp << 6 | (static_cast<uint8_t>(b[at]) & 0x3F);
-        ++at;
-    }
-    return true;
-}
-
 bool ParsePsf2(std::string_view b, RawFont& f, std::string& error) {
     if (b.size() < 32) {
         error = "truncated PSF2 header";
@@ -135,7 +106,7 @@ bool ParsePsf2(std::string_view b, RawFont& f, std::string& error) {
             ++at;
         } else {
             char32_t cp;
-            if (NextUtf8(b, at, cp) && !inSequence) f.unicode.emplace(cp, g);
+            if (pc::NextUtf8(b, at, cp) && !inSequence) f.unicode.emplace(cp, g);
         }
     }
     return true;

@@ -4,7 +4,7 @@
 #include "console/swap.h"
 
 #include "console_fixture.h"
-#include "fake_comspec.h"
+#include "fake_command_processor.h"
 #include "liner/textfit.h"
 #include "platform/bios.h"
 #include "platform/clock.h"

@@ -5,7 +5,7 @@
 #include "console/swap.h"
 
 #include "console_fixture.h"
-#include "fake_comspec.h"
+#include "fake_command_processor.h"
 #include "platform/dos.h"
 
 namespace consoletest {

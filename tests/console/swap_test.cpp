@@ -2,7 +2,7 @@
 #include <sys/stat.h>
 
 #include "console_fixture.h"
-#include "fake_comspec.h"
+#include "fake_command_processor.h"
 #include "platform/dos.h"
 #include "platform/intr.h"
 #include "platform/pcmem.h"

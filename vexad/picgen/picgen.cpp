@@ -88,30 +88,8 @@ uint8_t ParseColour(std::string s, const std::string& where) {
 std::string ToCp437(const std::string& utf8, const std::string& where) {
     std::string out;
     for (size_t i = 0; i < utf8.size();) {
-        const uint8_t c = static_cast<uint8_t>(utf8[i]);
-        char32_t cp;
-        int extra;
-        if (c < 0x80) {
-            cp = c;
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            cp = c & 0x1F;
-            extra = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            cp = c & 0x0F;
-            extra = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            cp = c & 0x07;
-            extra = 3;
-        } else {
-            Fail(where, "malformed UTF-8");
-        }
-        ++i;
-        for (int k = 0; k < extra; ++k, ++i) {
-            if (i >= utf8.size() || (static_cast<uint8_t>(utf8[i]) & 0xC0) != 0x80)
-                Fail(where, "malformed UTF-8");
-            cp = cp << 6 | (static_cast<uint8_t>(utf8[i]) & 0x3F);
-        }
+        char32_t cp = 0;
+        if (!pc::NextUtf8(utf8, i, cp)) Fail(where, "malformed UTF-8");
         uint8_t ch;
         if (cp < 0x20 || !pc::UnicodeToCp437(cp, ch))
             Fail(where,
