@@ -2,6 +2,7 @@
 #include "platform/display.h"
 
 #include "platform/runtime.h"
+#include "platform/textcon.h"
 
 #include <chrono>
 #include <cstdio>
@@ -98,6 +99,9 @@ void StartDisplay(const DisplayChoice& choice) {
         detail::StartHeadlessBackend();
     else
         SetEndOfProgramHook(EndOfProgram);
+    // Long console output reaches the terminal at a bounded rate, not only
+    // when the program next waits.
+    SetOutputHook(MaybeRender);
     active = kind;
     started = true;
     lastRender = std::chrono::steady_clock::now();
