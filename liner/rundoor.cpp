@@ -30,6 +30,8 @@
 #include "platform/runtime.h"
 #include "platform/textcon.h"
 
+#include <unistd.h>
+
 namespace liner {
 
 void ProbeDesqview() {
@@ -65,6 +67,18 @@ void StartVexline() {
     InstallScreenDump(); // tests only: VEX_SCREEN_DUMP
 }
 
+// A local log-on talks to nobody. When the sysop's terminal was kept free
+// only because the caller's link could have been the program's standard
+// streams, the terminal is the sysop's local screen after all.
+void ClaimTerminalForLocalLogon() {
+    static bool claimed = false;
+    if (claimed || !kit::TerminalState.LocalMode) return;
+    claimed = true;
+    if (pc::ActiveDisplay() != pc::DisplayKind::Headless) return;
+    if (!pc::FossilUsesStandardStreams() || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+    pc::StartDisplay(pc::DisplayChoice(pc::DisplayKind::Terminal));
+}
+
 void RunCycle() {
     ResetCycle();
     console::RestartPending = false;
@@ -72,6 +86,7 @@ void RunCycle() {
     kit::Door.ThisNode = "001";
     kit::Door.DoorName = DoorTitle;
     kit::GetDorinfo();
+    ClaimTerminalForLocalLogon();
     if (!kit::TerminalState.LocalMode && !kit::OpenComm()) {
         pc::ConWrite("\x07");
         pc::ConWriteLn("\xFE FOSSIL NOT LOCATED.");
