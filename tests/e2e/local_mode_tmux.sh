@@ -2,9 +2,15 @@
 # Local mode as the demo runs it, in a real terminal (tmux, 80 x 25): the art,
 # the menu and status page 1 on rows 24 and 25; F2 shows page 2; Esc ends.
 #
-#   local_mode_tmux.sh DOORDIR MKNODE
+#   local_mode_tmux.sh DOORDIR MKNODE [default-link]
+#
+# With "default-link" VEX_FOSSIL is left unset: the driver's default link is
+# the program's standard streams, and the local log-on must still get the
+# terminal for the local screen.
 set -euo pipefail
 doordir=$1 mknode=$2
+link="VEX_FOSSIL=none"
+[ "${3:-}" = default-link ] && link="VEX_LINK_DEFAULT=1"
 command -v tmux >/dev/null || { echo "tmux is missing"; exit 1; }
 
 work=$(mktemp -d)
@@ -13,8 +19,9 @@ trap 'tmux kill-session -t "$session" 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$doordir" "$work/door"
 "$mknode" "$work/node1" --ra "$work/ra" --port COM0 --name "Demo Sysop" --sysop "Demo Sysop" >/dev/null
 
+unset VEX_FOSSIL
 tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$work/node1' && RA='$work/ra' VEX_FOSSIL=none TERM=xterm-256color '$work/door/vexline' 1; echo EXIT=\$? > '$work/exit'; sleep 5"
+    "cd '$work/node1' && RA='$work/ra' $link TERM=xterm-256color '$work/door/vexline' 1; echo EXIT=\$? > '$work/exit'; sleep 5"
 
 screen() { tmux -L "$session" capture-pane -t "$session" -p; }
 wait_for() { # text, seconds
