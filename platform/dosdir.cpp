@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
@@ -294,18 +295,35 @@ void Exec(std::string_view program, std::string_view commandLine) {
     std::vector<char*> cargv;
     for (auto& a : argvs) cargv.push_back(a.data());
     cargv.push_back(nullptr);
+    // While the child runs, Ctrl-C and Ctrl-\ at the terminal are the
+    // child's: the door neither breaks nor quits because the sysop stopped
+    // a command in a shell. The child starts with the default handling.
+    struct sigaction ignore {
+    }, oldInt{}, oldQuit{};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt);
+    sigaction(SIGQUIT, &ignore, &oldQuit);
     pid_t pid = fork();
     if (pid < 0) {
+        sigaction(SIGINT, &oldInt, nullptr);
+        sigaction(SIGQUIT, &oldQuit, nullptr);
         DosError = 8; // not enough memory
         return;
     }
     if (pid == 0) {
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGQUIT, SIG_DFL);
+        std::signal(SIGPIPE, SIG_DFL);
+        std::signal(SIGHUP, SIG_DFL);
         execv(prog.c_str(), cargv.data());
         _exit(127);
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    sigaction(SIGINT, &oldInt, nullptr);
+    sigaction(SIGQUIT, &oldQuit, nullptr);
     lastExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
     DosError = (WIFEXITED(status) && WEXITSTATUS(status) == 127) ? ioFileNotFound : 0;
 }

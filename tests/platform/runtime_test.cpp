@@ -3,6 +3,7 @@
 #include "platform/dos.h"
 #include "platform/runtime.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -105,6 +106,29 @@ TEST(ErrnoMapping, CommonErrorsGetTheirDosNumbers) {
         int err, dos;
     } cases[] = {{ENOENT, 2}, {ENOTDIR, 3}, {EMFILE, 4}, {EACCES, 5}, {EROFS, 5}, {ENOSPC, 101}};
     for (auto c : cases) EXPECT_EQ(pc::DosErrorFromErrno(c.err), c.dos) << c.err;
+}
+
+} // namespace
+
+namespace {
+
+bool breakAfterChild = true;
+int childExit = -1;
+
+TEST(ChildProgram, CtrlCAtTheTerminalWhileAChildRunsIsTheChildsOnly) {
+    // The child interrupts its parent as a terminal's Ctrl-C would reach
+    // the whole foreground group; the door must not take it as Ctrl-Break.
+    static char name[] = "runtime_test";
+    static char* argv[] = {name, nullptr};
+    int code = pc::RunProgram(1, argv, [] {
+        pc::Exec("/bin/sh", "/C kill -INT $PPID; exit 3");
+        childExit = pc::DosExitCode();
+        breakAfterChild = pc::BreakPending();
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(childExit, 3);
+    EXPECT_FALSE(breakAfterChild);
+    std::signal(SIGINT, SIG_DFL);
 }
 
 } // namespace
