@@ -146,7 +146,8 @@ void SendFile() {
     kit::ClearScreen();
     if (!file.empty()) {
         // The file name is the sysop's own and goes in as typed.
-        RunChildFrom(pc::GetDir(), SendSwapFile, ExpandCommand(templ) + " " + file);
+        RunChildFrom(pc::GetDir(), SendSwapFile, ExpandCommand(templ) + " " + file,
+                     ChildFor::Caller);
         kit::Delay(SendWaitMs);
     }
     RestartPending = true;

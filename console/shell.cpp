@@ -33,8 +33,10 @@ std::string ShellSwapFile() {
 }
 
 void RunChildFrom(const std::string& startDirectory, std::string_view swapFile,
-                  std::string_view commandLine) {
+                  std::string_view commandLine, ChildFor streams) {
+    DirectChildStreams(streams);
     RunSwapped(swapFile, commandLine);
+    ResetChildStreams();
     pc::ChDir(startDirectory);
 }
 
@@ -49,7 +51,8 @@ void SysopCommand(int n) {
 void ExternalChat() {
     std::string start = StartDirectory();
     ClearForChild("SYSOP BREAKS IN FOR A CHAT");
-    RunChildFrom(start, ShellSwapFile(), ExpandCommand(liner::ConfigRa.ExternalChat.view()));
+    RunChildFrom(start, ShellSwapFile(), ExpandCommand(liner::ConfigRa.ExternalChat.view()),
+                 ChildFor::Caller);
     RestartPending = true;
 }
 

@@ -5,6 +5,7 @@
 // directory the key reader's call began in, and makes the main screen be
 // rebuilt. Their results are shown to nobody.
 #pragma once
+#include "console/childstreams.h"
 #include <string>
 #include <string_view>
 
@@ -24,9 +25,10 @@ void ExternalChat();
 // own exit command.
 void DosShell();
 
-// Runs commandLine swapped with swapFile, then changes back to startDirectory
-// (with the run-time I/O check).
+// Runs commandLine swapped with swapFile, its standard streams on the
+// sysop's terminal or the caller's line, then changes back to
+// startDirectory (with the run-time I/O check).
 void RunChildFrom(const std::string& startDirectory, std::string_view swapFile,
-                  std::string_view commandLine);
+                  std::string_view commandLine, ChildFor streams = ChildFor::Sysop);
 
 } // namespace console

@@ -107,6 +107,10 @@ void StartDisplay(const DisplayChoice& choice) {
     lastRender = std::chrono::steady_clock::now();
 }
 
+int SysopTerminalFd() {
+    return ActiveDisplay() == DisplayKind::Device ? detail::TerminalFd() : -1;
+}
+
 void KeepScreenOnExit(bool keep) {
     detail::SetKeepScreen(keep);
 }

@@ -77,6 +77,11 @@ constexpr int DisplayFrameMs = 40;
 // as a console keeps them. KeepScreenOnExit(false) leaves them out.
 void KeepScreenOnExit(bool keep);
 
+// The descriptor of the terminal device the sysop's screen is drawn on
+// (the Device backend), -1 otherwise. For the Terminal backend the sysop's
+// terminal is the program's own standard input and output.
+int SysopTerminalFd();
+
 // Gives the terminal back for a child program (normal modes, cursor shown)
 // and takes it again afterwards with a full redraw. Nothing on headless.
 void SuspendDisplay();
@@ -115,6 +120,7 @@ bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termTyp
 // Gives the terminal back; then writes message (when not null) on it.
 void StopTerminalBackend(const char* message = nullptr);
 void SetKeepScreen(bool keep);
+int TerminalFd();
 void RenderTerminal();
 void SuspendTerminal();
 void ResumeTerminal();

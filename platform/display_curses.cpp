@@ -380,6 +380,10 @@ bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termTyp
     return true;
 }
 
+int TerminalFd() {
+    return term ? term->inFd : -1;
+}
+
 void SetKeepScreen(bool keep) {
     keepScreen = keep;
 }

@@ -144,6 +144,14 @@ std::string ProgramDirHost();
 
 // --- child programs ----------------------------------------------------------------------------
 
+// Where the standard input, output and error of the child programs started
+// from now on go; -1 keeps the program's own. The child gets them as
+// blocking descriptors whatever the door uses them as.
+struct ChildStreams {
+    int in = -1, out = -1, err = -1;
+};
+void SetChildStreams(const ChildStreams& streams);
+
 // Runs program (a host or DOS path) with a command line through the system;
 // DosError is 0 when it ran. DosExitCode gives its exit code.
 void Exec(std::string_view program, std::string_view commandLine);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
@@ -24,6 +25,7 @@ int DosError = 0;
 namespace {
 
 int lastExitCode = 0;
+ChildStreams childStreams;
 std::vector<std::string> args;
 
 char Up(char c) {
@@ -304,6 +306,12 @@ void Exec(std::string_view program, std::string_view commandLine) {
     sigemptyset(&ignore.sa_mask);
     sigaction(SIGINT, &ignore, &oldInt);
     sigaction(SIGQUIT, &ignore, &oldQuit);
+    // The file status flags of what the child gets as 0, 1 and 2: the child
+    // clears O_NONBLOCK (shared with the door's descriptors), the door puts
+    // the flags back when the child has ended.
+    const int given[3] = {childStreams.in, childStreams.out, childStreams.err};
+    int savedFlags[3];
+    for (int i = 0; i < 3; ++i) savedFlags[i] = fcntl(given[i] >= 0 ? given[i] : i, F_GETFL);
     pid_t pid = fork();
     if (pid < 0) {
         sigaction(SIGINT, &oldInt, nullptr);
@@ -312,6 +320,11 @@ void Exec(std::string_view program, std::string_view commandLine) {
         return;
     }
     if (pid == 0) {
+        for (int i = 0; i < 3; ++i) {
+            if (given[i] >= 0 && given[i] != i) dup2(given[i], i);
+            int flags = fcntl(i, F_GETFL);
+            if (flags >= 0 && (flags & O_NONBLOCK)) fcntl(i, F_SETFL, flags & ~O_NONBLOCK);
+        }
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGQUIT, SIG_DFL);
         std::signal(SIGPIPE, SIG_DFL);
@@ -324,8 +337,14 @@ void Exec(std::string_view program, std::string_view commandLine) {
     }
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
+    for (int i = 0; i < 3; ++i)
+        if (savedFlags[i] >= 0) fcntl(given[i] >= 0 ? given[i] : i, F_SETFL, savedFlags[i]);
     lastExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 255;
     DosError = (WIFEXITED(status) && WEXITSTATUS(status) == 127) ? ioFileNotFound : 0;
+}
+
+void SetChildStreams(const ChildStreams& streams) {
+    childStreams = streams;
 }
 
 int DosExitCode() {

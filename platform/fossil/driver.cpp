@@ -193,6 +193,16 @@ bool FossilPortUsesStandardStreams(uint8_t port) {
     return link && link->UsesStandardStreams();
 }
 
+bool FossilPortDescriptors(uint8_t port, int& in, int& out) {
+    Link* link = port <= MaxPort ? TheDriver().ports[port] : nullptr;
+    if (!link) return false;
+    if (link->UsesStandardStreams()) {
+        in = 0, out = 1;
+        return true;
+    }
+    return link->Descriptors(in, out);
+}
+
 bool FossilUsesStandardStreams() {
     for (Link* link : TheDriver().ports)
         if (link && link->UsesStandardStreams()) return true;

@@ -36,6 +36,12 @@ void InstallFossilDriver();
 bool FossilUsesStandardStreams();
 bool FossilPortUsesStandardStreams(uint8_t port);
 
+// The descriptors a child program that talks to the caller (a transfer
+// protocol, a chat program) gets as its standard input and output: for a
+// link on the program's standard streams 0 and 1, else the link's own.
+// False for a port without a link.
+bool FossilPortDescriptors(uint8_t port, int& in, int& out);
+
 // --- for tests and benchmarks ---------------------------------------------------
 
 // Replaces the configuration by config (VEX_FOSSIL syntax) and puts the

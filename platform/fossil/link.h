@@ -40,6 +40,12 @@ class Link {
     const PortSetting& Setting() const { return setting_; }
     // True when one end is the program's own standard input or output.
     bool UsesStandardStreams() const;
+    // The descriptors of the two directions; false when the link is closed.
+    bool Descriptors(int& in, int& out) const {
+        if (in_.fd < 0 || out_.fd < 0) return false;
+        in = in_.fd, out = out_.fd;
+        return true;
+    }
 
     void Activate();
     void Deactivate();
