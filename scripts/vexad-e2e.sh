@@ -10,7 +10,8 @@
 #       Right pans it, Left pans back, other keys are ignored, Esc ends it
 #       with exit code 0 and the closing lines. Screenshots are checked pixel
 #       by pixel against the picture (vexad_xshot --match) and kept in
-#       $VEXAD_E2E_OUT (default: a temporary folder, printed).
+#       $VEXAD_E2E_OUT (default: a temporary folder, printed). Then, on a
+#       1024 x 768 Xvfb, the full screen shows the banner at position 0.
 #       Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -u
 
@@ -95,16 +96,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Xvfb picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-    sleep 0.05
-done
-[ -s "$work/display" ] || fail "Xvfb gave no display number"
-export DISPLAY=":$(head -1 "$work/display")"
+# Starts Xvfb with a screen of $1 pixels; Xvfb picks a free display number
+# and writes it to fd 3.
+start_xvfb() {
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3> "$work/display" 2> "$work/xvfb.log" &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+        sleep 0.05
+    done
+    [ -s "$work/display" ] || fail "Xvfb gave no display number"
+    export DISPLAY=":$(head -1 "$work/display")"
+}
+start_xvfb 1280x800
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER VEXAD_WINDOW
 note "Xvfb on $DISPLAY"
 
@@ -182,6 +188,18 @@ same_file "$work/vexad.out" "$closing" || {
     fail "Esc: standard output is not the closing lines"
 }
 note "Esc: exit code 0 and the closing lines (after ${elapsed_ms} ms)"
+
+# A screen of another shape and size than the window vexad would open: an X
+# server without a window manager keeps a window where it was put, so the
+# full screen must be opened where the display is.
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+start_xvfb 1024x768
+LANG=C.UTF-8 LC_ALL=C.UTF-8 "$vexad" > "$work/vexad.out" 2> "$work/vexad.err" &
+vexad_pid=$!
+shot start-1024x768
+[ "$pos" = 0 ] || fail "1024 x 768: position $pos, expected 0"
+note "1024 x 768: the whole banner on the screen ($out/start-1024x768.png)"
 [ "$out" = "$work" ] && note "screenshots in $out"
-echo "vexad-e2e: 5 passed, 0 failed"
+echo "vexad-e2e: 6 passed, 0 failed"
 exit 0

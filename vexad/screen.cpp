@@ -103,8 +103,16 @@ bool Screen::Open(const ScreenOptions& options, std::string& why) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     Uint32 flags = SDL_WINDOW_SHOWN;
     flags |= options.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
-    window_ = SDL_CreateWindow(options.title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               options.width, options.height, flags);
+    // Full screen: the window starts where the display is, at its size. An X
+    // server without a window manager leaves a window where it was created
+    // and only resizes it, so a window centred for another size would stand
+    // partly off the screen.
+    SDL_Rect at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width, options.height};
+    if (options.fullscreen) {
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0) at = bounds;
+    }
+    window_ = SDL_CreateWindow(options.title, at.x, at.y, at.w, at.h, flags);
     if (!window_) {
         why = SDL_GetError();
         return false;
