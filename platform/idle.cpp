@@ -9,9 +9,11 @@
 namespace pc {
 
 namespace {
+// Never destroyed: clients unregister from exit handlers (atexit) that may
+// run after static objects are gone.
 std::vector<IdleClient*>& Clients() {
-    static std::vector<IdleClient*> clients;
-    return clients;
+    static auto* clients = new std::vector<IdleClient*>;
+    return *clients;
 }
 BeforeIdleHook beforeIdle = nullptr;
 } // namespace
