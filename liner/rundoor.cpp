@@ -67,13 +67,18 @@ void StartVexline() {
     InstallScreenDump(); // tests only: VEX_SCREEN_DUMP
 }
 
-// A local log-on talks to nobody. When the sysop's terminal was kept free
-// only because the caller's link could have been the program's standard
-// streams, the terminal is the sysop's local screen after all.
-void ClaimTerminalForLocalLogon() {
+// The sysop's terminal was kept free because the caller's link could have
+// been the program's standard streams (some port of the driver is). A local
+// log-on talks to nobody, and a caller on a port with another link (COM1 on
+// a serial device, the other ports on stdio) leaves them free as well: the
+// terminal is the sysop's local screen after all.
+void ClaimTerminalForLocalScreen() {
     static bool claimed = false;
-    if (claimed || !kit::TerminalState.LocalMode) return;
+    if (claimed) return;
     claimed = true;
+    if (!kit::TerminalState.LocalMode &&
+        pc::FossilPortUsesStandardStreams(kit::TerminalState.ComPort))
+        return;
     if (pc::ActiveDisplay() != pc::DisplayKind::Headless) return;
     if (!pc::FossilUsesStandardStreams() || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
     pc::StartDisplay(pc::DisplayChoice(pc::DisplayKind::Terminal));
@@ -86,7 +91,7 @@ void RunCycle() {
     kit::Door.ThisNode = "001";
     kit::Door.DoorName = DoorTitle;
     kit::GetDorinfo();
-    ClaimTerminalForLocalLogon();
+    ClaimTerminalForLocalScreen();
     if (!kit::TerminalState.LocalMode && !kit::OpenComm()) {
         pc::ConWrite("\x07");
         pc::ConWriteLn("\xFE FOSSIL NOT LOCATED.");
