@@ -258,6 +258,12 @@ int Pump() {
                 t.decoder.Feed(std::string_view(buf, size_t(n)), NowMs());
             } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
                 t.inputAlive = false; // the terminal has gone away
+                // The program's own terminal gone is its session gone (the
+                // window closed, the ssh connection dropped): nobody is left
+                // at the keyboard, so the program ends as on Ctrl-Break.
+                // A separate sysop's terminal (a device) may go away while
+                // the caller stays.
+                if (!t.ownsFds) RaiseBreak();
                 break;
             }
         }

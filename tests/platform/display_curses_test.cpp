@@ -235,6 +235,30 @@ TEST_F(Terminal, SuspendAndResume) {
     EXPECT_TRUE(Has(Drain(), "S"));
 }
 
+// The program's own terminal (not a separate device) going away ends the
+// program as Ctrl-Break does: nobody is left at its keyboard.
+TEST(OwnTerminal, ItsTerminalGoingAwayEndsTheProgramAsCtrlBreak) {
+    InstallPcServices();
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(slave, 0);
+    std::string why;
+    ASSERT_TRUE(detail::StartTerminalBackend(slave, slave, false, "xterm-256color", why)) << why;
+    close(master);
+    int code = RunAsProgram([] {
+        for (int i = 0; i < 20; ++i) {
+            PumpKeys();
+            Idle(10);
+        }
+    });
+    detail::StopTerminalBackend();
+    close(slave);
+    EXPECT_EQ(code, 255);
+}
+
 TEST_F(Terminal, TerminalGoingAwayIsHarmless) {
     close(master);
     master = -1;
