@@ -94,6 +94,10 @@ std::string HostPath(std::string_view dosPath) {
     }
     std::string out = base;
     bool resolving = true;
+    // In a path from a root, ".." goes back one component and stops at the
+    // root, as on a DOS drive: it never leaves the drive's directory.
+    const bool fromRoot = !base.empty();
+    std::vector<size_t> marks; // length of out before each component
     for (size_t i = 0; i < parts.size(); ++i) {
         const std::string& comp = parts[i];
         bool last = i + 1 == parts.size();
@@ -101,6 +105,15 @@ std::string HostPath(std::string_view dosPath) {
             if (!last && !out.empty() && out.back() != '/') out += '/';
             continue;
         }
+        if (fromRoot && (comp == "." || comp == "..")) {
+            if (comp == ".." && !marks.empty()) {
+                out.resize(marks.back());
+                marks.pop_back();
+                resolving = true;
+            }
+            continue;
+        }
+        marks.push_back(out.size());
         std::string candidate = out + comp;
         std::string name = comp;
         if (resolving && comp != "." && comp != ".." && !Exists(candidate)) {

@@ -60,6 +60,22 @@ TEST_F(DosPathTest, ADriveLetterMapsToItsConfiguredDirectory) {
     EXPECT_EQ(pc::DosPath((root / "RA" / "CONFIG.RA").string()), "D:\\CONFIG.RA");
 }
 
+TEST_F(DosPathTest, DotDotStopsAtTheRootOfADrive) {
+    setenv("VEX_DRIVE_D", (root / "RA").c_str(), 1);
+    std::string ra = (root / "RA").string() + "/";
+    struct Case {
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"D:\\..\\..\\etc\\passwd", ra + "etc/passwd"},
+        {"D:\\node1\\..\\config.ra", ra + "CONFIG.RA"},
+        {"D:\\node1\\.\\exitinfo.bbs", ra + "Node1/EXITINFO.BBS"},
+        {"D:\\NODE1\\..\\..\\NODE1\\", ra + "Node1/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(pc::HostPath(c.dos), c.host) << c.dos;
+    EXPECT_EQ(pc::HostPath("..\\config.ra"), "../CONFIG.RA"); // relative: as written
+}
+
 TEST_F(DosPathTest, DirectorySearchFindsEntriesByAttribute) {
     pc::SearchRec s;
     pc::FindFirst("exitinfo.bbs", pc::faAnyFile, s);
