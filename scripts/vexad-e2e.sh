@@ -200,6 +200,14 @@ vexad_pid=$!
 shot start-1024x768
 [ "$pos" = 0 ] || fail "1024 x 768: position $pos, expected 0"
 note "1024 x 768: the whole banner on the screen ($out/start-1024x768.png)"
+# At a scale of 1.6 the pan still moves by whole picture pixels: wherever it
+# comes to rest, the screen is the picture at that position, pixel for pixel.
+xdotool keydown Right
+sleep 0.3
+xdotool keyup Right
+settled right-1024x768
+[ "$pos" -gt 0 ] || fail "1024 x 768: no pan after Right"
+note "1024 x 768: panned to position $pos, pixel for pixel ($out/right-1024x768.png)"
 [ "$out" = "$work" ] && note "screenshots in $out"
-echo "vexad-e2e: 6 passed, 0 failed"
+echo "vexad-e2e: 7 passed, 0 failed"
 exit 0

@@ -65,7 +65,10 @@ void FrameScaler::Prepare(const uint32_t* raster, int rasterWidth, int rasterHei
     rasterWidth_ = rasterWidth;
     rasterHeight_ = rasterHeight;
     view_ = FitViewport(outW, outH);
-    // Source pixel j / s of the picture for scaled column j, s = w / 640.
+    raster_.assign(raster, raster + static_cast<size_t>(rasterWidth) * rasterHeight);
+    // The picture scaled across once: where the pan position lands on a
+    // whole scaled pixel (every position at a whole-number scale), a frame
+    // is a plain copy of it.
     scaledWidth_ = static_cast<int>((static_cast<long>(rasterWidth) * view_.w + 639) / 640);
     scaled_.assign(static_cast<size_t>(scaledWidth_) * rasterHeight, 0);
     for (int y = 0; y < rasterHeight; ++y) {
@@ -74,13 +77,23 @@ void FrameScaler::Prepare(const uint32_t* raster, int rasterWidth, int rasterHei
         for (int j = 0; j < scaledWidth_; ++j)
             dst[j] = src[std::min<long>(rasterWidth - 1, static_cast<long>(j) * 640 / view_.w)];
     }
+    // Output column x of the screen shows screen pixel x * 640 / w, so the
+    // picture's pixel position + that: the pan moves by whole picture
+    // pixels at every scale, as the pel-panning register does.
+    columns_.resize(static_cast<size_t>(std::max(0, view_.w)));
+    for (int x = 0; x < view_.w; ++x)
+        columns_[static_cast<size_t>(x)] = static_cast<int>(static_cast<long>(x) * 640 / view_.w);
 }
 
 void FrameScaler::Draw(int position, uint32_t* out, int outPitch, uint32_t black) const {
     constexpr int kH = 400;
-    if (scaled_.empty()) return;
-    long start = static_cast<long>(position) * view_.w / 640;
-    start = std::clamp<long>(start, 0, scaledWidth_ - view_.w);
+    if (raster_.empty()) return;
+    position = std::clamp(position, 0, std::max(0, rasterWidth_ - 640));
+    const long scaledStart = static_cast<long>(position) * view_.w;
+    const bool copyScaled =
+        scaledStart % 640 == 0 && scaledStart / 640 + view_.w <= static_cast<long>(scaledWidth_);
+    int lastSrcY = -1;
+    const uint32_t* lastRow = nullptr;
     for (int y = 0; y < outH_; ++y) {
         uint32_t* row = out + static_cast<size_t>(y) * outPitch;
         if (y < view_.y || y >= view_.y + view_.h) {
@@ -91,8 +104,22 @@ void FrameScaler::Draw(int position, uint32_t* out, int outPitch, uint32_t black
                                   static_cast<int>(static_cast<long>(y - view_.y) * kH / view_.h));
         std::fill(row, row + view_.x, black);
         std::fill(row + view_.x + view_.w, row + outW_, black);
-        const uint32_t* src = scaled_.data() + static_cast<size_t>(srcY) * scaledWidth_ + start;
-        std::copy(src, src + view_.w, row + view_.x);
+        uint32_t* dst = row + view_.x;
+        if (srcY == lastSrcY) { // a row scaled up: the same pixels as the one above
+            std::copy(lastRow, lastRow + view_.w, dst);
+            continue;
+        }
+        if (copyScaled) {
+            const uint32_t* src =
+                scaled_.data() + static_cast<size_t>(srcY) * scaledWidth_ + scaledStart / 640;
+            std::copy(src, src + view_.w, dst);
+        } else {
+            const uint32_t* src =
+                raster_.data() + static_cast<size_t>(srcY) * rasterWidth_ + position;
+            for (int x = 0; x < view_.w; ++x) dst[x] = src[columns_[static_cast<size_t>(x)]];
+        }
+        lastSrcY = srcY;
+        lastRow = dst;
     }
 }
 

@@ -67,7 +67,7 @@ class FrameScaler {
   public:
     void Prepare(const uint32_t* raster, int rasterWidth, int rasterHeight, int outW, int outH);
     bool PreparedFor(int outW, int outH) const {
-        return outW_ == outW && outH_ == outH && !scaled_.empty();
+        return outW_ == outW && outH_ == outH && !raster_.empty();
     }
     // Out: OutH rows of OutPitch pixels (at least OutW).
     void Draw(int position, uint32_t* out, int outPitch, uint32_t black) const;
@@ -76,7 +76,9 @@ class FrameScaler {
   private:
     Viewport view_;
     int outW_ = 0, outH_ = 0, rasterWidth_ = 0, rasterHeight_ = 0, scaledWidth_ = 0;
-    std::vector<uint32_t> scaled_; // RasterHeight rows of ScaledWidth pixels
+    std::vector<uint32_t> raster_; // the whole picture, RasterHeight rows of RasterWidth pixels
+    std::vector<uint32_t> scaled_; // the same, scaled across: RasterHeight rows of ScaledWidth
+    std::vector<int> columns_;     // screen pixel shown by each output column of the view
 };
 
 } // namespace vexad
