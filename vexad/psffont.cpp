@@ -182,7 +182,10 @@ bool LoadPsfFont(const std::string& path, Font& font, std::string& error) {
     int code = 0;
     const char* message = gzerror(in, &code);
     if (n < 0 || code < 0) {
-        error = path + ": " + (code == Z_ERRNO ? std::strerror(errno) : message);
+        // zlib's message may already begin with the file's name.
+        std::string why = code == Z_ERRNO ? std::strerror(errno) : message;
+        if (why.rfind(path + ": ", 0) == 0) why.erase(0, path.size() + 2);
+        error = path + ": " + why;
         gzclose(in);
         return false;
     }
