@@ -6,8 +6,8 @@
 #include "console/editor_window.h"
 #include "console/keycodes.h"
 #include "directvideo/directvideo.h"
-#include "kit/context/doorstate.h"
 #include "kit/context/dropfiles.h"
+#include "kit/state/doorstate.h"
 #include "kit/terminal/dooroutput.h"
 #include "platform/dos.h"
 #include "platform/textcon.h"
@@ -87,7 +87,8 @@ void EditNumberField(const EditorField& f) {
 // from it again.
 void EditFlagField(const EditorField& f) {
     int set = FlagSet(f);
-    FieldEntry e = EditFlags(ValueColumn, f.Row, f.EntryWidth, kit::Door.FlagText[set - 1].view());
+    FieldEntry e =
+        EditFlags(ValueColumn, f.Row, f.EntryWidth, kit::DoorState.FlagText[set - 1].view());
     EditorWorkCopy.Flags[set - 1] = FlagsFromText(e.Text);
     WriteRecord(EditorWorkCopy);
     kit::GetDorinfo();

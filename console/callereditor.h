@@ -3,7 +3,7 @@
 // while the caller waits. All input comes from the local keyboard; the
 // caller is told only that the sysop is editing.
 #pragma once
-#include "kit/context/exitinfo.h"
+#include "kit/state/exitinfo.h"
 
 namespace console {
 

@@ -4,7 +4,7 @@
 #include "console/statuspage.h"
 #include "console/twodigits.h"
 #include "directvideo/directvideo.h"
-#include "liner/textfit.h"
+#include "liner/records/textfit.h"
 #include "platform/intr.h"
 #include "platform/pcmem.h"
 #include "platform/regs.h"

@@ -1,6 +1,6 @@
 #include "console/childstreams.h"
 
-#include "kit/terminal/terminalstate.h"
+#include "kit/state/terminalstate.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/fossil/fossil.h"

@@ -4,7 +4,7 @@
 #include "console/keycodes.h"
 #include "console/statuspage.h"
 #include "directvideo/directvideo.h"
-#include "kit/context/textroutines.h"
+#include "kit/state/textroutines.h"
 #include "platform/textcon.h"
 
 namespace console {

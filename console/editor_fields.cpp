@@ -1,7 +1,7 @@
 #include "console/editor_fields.h"
 
 #include "console/editor_crc32.h"
-#include "kit/context/textroutines.h"
+#include "kit/state/textroutines.h"
 
 #include <algorithm>
 #include <cstddef>

@@ -2,7 +2,7 @@
 // editor changes: one row of the editor's window per key letter, with the
 // field's offset in the record, its entry width and its stored form.
 #pragma once
-#include "kit/context/exitinfo.h"
+#include "kit/state/exitinfo.h"
 
 #include <cstdint>
 #include <string>

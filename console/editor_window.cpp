@@ -2,7 +2,7 @@
 
 #include "console/editor_fields.h"
 #include "directvideo/directvideo.h"
-#include "kit/context/doorstate.h"
+#include "kit/state/doorstate.h"
 
 #include <string>
 
@@ -75,7 +75,7 @@ void ShowEditorValues(const kit::ExitInfoRecord& rec) {
         switch (f.Kind) {
         case FieldKind::Text: value = FieldText(rec, f); break;
         case FieldKind::Number: value = std::to_string(FieldNumber(rec, f)); break;
-        case FieldKind::Flags: value = kit::Door.FlagText[FlagSet(f) - 1].str(); break;
+        case FieldKind::Flags: value = kit::DoorState.FlagText[FlagSet(f) - 1].str(); break;
         case FieldKind::Password: continue;
         case FieldKind::Hotkeys:
             dv::WriteColorAt(HotkeysColumn, f.Row, TextForeground, Background,

@@ -2,7 +2,7 @@
 // into video memory: the frame, the label line of every field with its
 // shaded placeholder, and the values of a record.
 #pragma once
-#include "kit/context/exitinfo.h"
+#include "kit/state/exitinfo.h"
 
 #include <string>
 

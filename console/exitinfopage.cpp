@@ -1,7 +1,7 @@
 #include "console/exitinfopage.h"
 
 #include "console/consolestate.h"
-#include "kit/context/exitinfo.h"
+#include "kit/state/exitinfo.h"
 #include "platform/dos.h"
 
 namespace console {

@@ -1,8 +1,8 @@
 #include "console/expandcommand.h"
 
-#include "kit/context/doorstate.h"
-#include "kit/terminal/terminalstate.h"
-#include "liner/doorfiles.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
+#include "liner/records/doorfiles.h"
 #include "platform/dos.h"
 
 #include <cctype>
@@ -47,8 +47,8 @@ bool CodeValue(char code, std::string& value) {
     case '1': return true;
     case 'B': value = std::to_string(liner::DoorExitInfo.Baud); return true;
     case 'C': value = ShellWord(pc::GetEnv("COMSPEC")); return true;
-    case 'F': value = ShellWord(kit::Door.UserFirstName.view()); return true;
-    case 'L': value = ShellWord(kit::Door.UserLastName.view()); return true;
+    case 'F': value = ShellWord(kit::DoorState.UserFirstName.view()); return true;
+    case 'L': value = ShellWord(kit::DoorState.UserLastName.view()); return true;
     case 'N': value = ShellWord(pc::ParamStr(1)); return true;
     case 'P': value = ShellWord(pc::ParamStr(2)); return true;
     case 'R':

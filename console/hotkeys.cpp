@@ -10,7 +10,7 @@
 #include "console/sendfile.h"
 #include "console/shell.h"
 #include "console/statuspage.h"
-#include "kit/context/exitinfo.h"
+#include "kit/state/exitinfo.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"
 #include "platform/textcon.h"

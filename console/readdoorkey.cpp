@@ -7,11 +7,11 @@
 #include "console/statuspage.h"
 #include "console/stuffkeys.h"
 #include "directvideo/directvideo.h"
-#include "kit/context/timeslice.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/terminalstate.h"
+#include "kit/terminal/timeslice.h"
 #include "platform/textcon.h"
 
 namespace console {

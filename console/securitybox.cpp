@@ -2,8 +2,8 @@
 
 #include "console/consolestate.h"
 #include "directvideo/directvideo.h"
-#include "kit/context/doorstate.h"
-#include "kit/context/exitinfo.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/exitinfo.h"
 #include "kit/terminal/dooroutput.h"
 #include "platform/textcon.h"
 
@@ -78,8 +78,8 @@ void SecurityBox() {
         dv::WriteColorAt(BoxColumn, row++, BoxForeground, BoxBackground, text);
 
     dv::SetCursorPos(FieldColumn, FieldRow);
-    SecurityEntry entry = StartSecurityEntry(kit::Door.SecurityLevel);
-    pc::ConWrite(std::to_string(kit::Door.SecurityLevel));
+    SecurityEntry entry = StartSecurityEntry(kit::DoorState.SecurityLevel);
+    pc::ConWrite(std::to_string(kit::DoorState.SecurityLevel));
 
     std::string echo;
     for (;;) {

@@ -4,7 +4,7 @@
 #include "console/expandcommand.h"
 #include "console/swap.h"
 #include "kit/terminal/dooroutput.h"
-#include "liner/doorfiles.h"
+#include "liner/records/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/textcon.h"
 

@@ -3,10 +3,10 @@
 #include "console/consolestate.h"
 #include "console/twodigits.h"
 #include "directvideo/directvideo.h"
-#include "kit/context/doorstate.h"
-#include "kit/terminal/terminalstate.h"
-#include "liner/doorfiles.h"
-#include "liner/textfit.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/textfit.h"
 #include "platform/intr.h"
 #include "platform/regs.h"
 #include "platform/textcon.h"
@@ -74,7 +74,7 @@ StatusColour StatusColours() {
 
 StatusRows BuildStatusPage(uint16_t page) {
     const kit::ExitInfoRecord& e = liner::DoorExitInfo;
-    const kit::DoorState& d = kit::Door;
+    const kit::DoorStateRecord& d = kit::DoorState;
     const std::string blank(StatusWidth, ' ');
     switch (page) {
     case 1:

@@ -1,7 +1,7 @@
 #include "liner/exitreport.h"
 
-#include "kit/context/clocktext.h"
-#include "kit/context/debuglog.h"
+#include "kit/state/clocktext.h"
+#include "kit/state/debuglog.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"

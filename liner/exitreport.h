@@ -1,5 +1,5 @@
 // The end of every run: the kit's exit procedure calls Trapexit through
-// Door.ExitHook, whatever ends the program (a planned end, an exit code
+// DoorState.ExitHook, whatever ends the program (a planned end, an exit code
 // raised by the kit, Ctrl-Break, a run-time error). Trapexit writes a report
 // line on the local screen, shows the caller a farewell notice for some
 // codes and keeps the run-time library's own error message from appearing.

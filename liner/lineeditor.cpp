@@ -3,10 +3,10 @@
 #include "console/readdoorkey.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
-#include "liner/doorfiles.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
-#include "liner/linerstore.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "liner/macros.h"
 
-#include "kit/context/doorstate.h"
-#include "kit/terminal/terminalstate.h"
-#include "liner/doorfiles.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
 #include "liner/linerstate.h"
+#include "liner/records/doorfiles.h"
 #include "platform/clock.h"
 
 #include <algorithm>
@@ -72,10 +72,10 @@ void ExpandMacros() {
         {"@VOICE@", info.VoicePhone.str()},
         {"@DATA@", info.DataPhone.str()},
         {"@CALLS@", std::to_string(info.NoCalls)},
-        {"@LOCATION@", kit::Door.UserLocation.str()},
-        {"@FIRST@", kit::Door.UserFirstName.str()},
-        {"@LAST@", kit::Door.UserLastName.str()},
-        {"@SECURITY@", std::to_string(kit::Door.SecurityLevel)},
+        {"@LOCATION@", kit::DoorState.UserLocation.str()},
+        {"@FIRST@", kit::DoorState.UserFirstName.str()},
+        {"@LAST@", kit::DoorState.UserLastName.str()},
+        {"@SECURITY@", std::to_string(kit::DoorState.SecurityLevel)},
         {"@LEFT@", std::to_string(kit::TerminalState.TimeLeft)},
     };
     std::string line = LinerState.WorkLine.str();

@@ -4,14 +4,14 @@
 #include "console/readdoorkey.h"
 #include "console/statuspage.h"
 #include "directvideo/directvideo.h"
-#include "kit/context/doorstate.h"
+#include "kit/state/doorstate.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/showfile.h"
-#include "liner/doorfiles.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
-#include "liner/linerstore.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
 #include "liner/wall.h"
 #include "platform/dos.h"
@@ -96,7 +96,7 @@ void AddALine() {
     ClearPromptBar();
     if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();
     if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
-    SaveStore(StoreChange::AddEntry);
+    SaveStore(StoreChange::AddEntry, &LinerState.NewSlot);
     console::RestartPending = true;
 }
 
@@ -121,9 +121,9 @@ void DrawMainMenu() {
 
 void ShowHelp() {
     kit::ClearScreen();
-    kit::ShowFile("linehelp.ans", kit::Door.ProgramDir.view());
+    kit::ShowFile("linehelp.ans", kit::DoorState.ProgramDir.view());
     pc::TextRec prompt;
-    pc::Assign(prompt, kit::Door.ProgramDir.str() + "prompt.ans");
+    pc::Assign(prompt, kit::DoorState.ProgramDir.str() + "prompt.ans");
     pc::Reset(prompt);
     MoveTo(HelpPromptColumn, HelpPromptRow);
     console::ShowStatusPage(1);
@@ -147,7 +147,7 @@ void MainMenu() {
     LinerState.LastKey = ReadKey();
     switch (LinerState.LastKey) {
     case GraveAccent:
-        if (kit::Door.ExitInfo.Name.view() != ConfigRa.Sysop.view()) return;
+        if (kit::DoorState.ExitInfo.Name.view() != ConfigRa.Sysop.view()) return;
         LinerState.AddAllowed = true;
         console::RestartPending = true;
         LinerState.LastKey = KeyEsc;

@@ -5,19 +5,19 @@
 #include "console/statuspage.h"
 #include "console/swap.h"
 #include "directvideo/directvideo.h"
-#include "kit/context/doorstate.h"
 #include "kit/context/dropfiles.h"
 #include "kit/context/kitstartup.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/showfile.h"
-#include "kit/terminal/terminalstate.h"
-#include "liner/doorfiles.h"
 #include "liner/exitreport.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
-#include "liner/linerstore.h"
 #include "liner/mainmenu.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/linerstore.h"
 #include "liner/screendump.h"
 #include "liner/userdoes.h"
 #include "liner/wall.h"
@@ -87,9 +87,9 @@ void ClaimTerminalForLocalScreen() {
 void RunCycle() {
     ResetCycle();
     console::RestartPending = false;
-    kit::Door.ExitHook = Trapexit;
-    kit::Door.ThisNode = "001";
-    kit::Door.DoorName = DoorTitle;
+    kit::DoorState.ExitHook = Trapexit;
+    kit::DoorState.ThisNode = "001";
+    kit::DoorState.DoorName = DoorTitle;
     kit::GetDorinfo();
     ClaimTerminalForLocalScreen();
     if (!kit::TerminalState.LocalMode && !kit::OpenComm()) {
@@ -102,7 +102,7 @@ void RunCycle() {
     WriteUserDoes(ActivityText);
     kit::ClearScreen();
     console::ShowStatusPage(1);
-    kit::ShowFile("vexline.ans", kit::Door.ProgramDir.view());
+    kit::ShowFile("vexline.ans", kit::DoorState.ProgramDir.view());
     DrawMainMenu();
     DrawWall();
     do {

@@ -1,6 +1,6 @@
 #include "liner/userdoes.h"
 
-#include "liner/doorfiles.h"
+#include "liner/records/doorfiles.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 

@@ -1,13 +1,13 @@
 #include "liner/wall.h"
 
 #include "kit/terminal/dooroutput.h"
-#include "liner/doorfiles.h"
 #include "liner/lineeditor.h"
 #include "liner/linerstate.h"
-#include "liner/linerstore.h"
 #include "liner/macros.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/linerstore.h"
+#include "liner/records/textfit.h"
 #include "liner/screenpos.h"
-#include "liner/textfit.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 // from the start of the process to the last byte of the main screen, and
 // the bytes of that screen: once with an empty wall, once with all 13 slots
 // holding a line of 58 characters in changing colours (a full main screen).
-#include "liner/linerstore.h"
+#include "liner/records/linerstore.h"
 #include "tests/e2e/doorprocess.h"
 
 #include <algorithm>

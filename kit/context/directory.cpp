@@ -1,7 +1,7 @@
 #include "kit/context/directory.h"
 
-#include "kit/context/debuglog.h"
-#include "kit/context/doorstate.h"
+#include "kit/state/debuglog.h"
+#include "kit/state/doorstate.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/supervision.h"
@@ -38,7 +38,7 @@ void DirectoryChangeError(std::string_view path) {
     WriteLnColor(0, 10, 0, path);
     Delay(2000);
     WriteLog("Error Locating : " + std::string(path));
-    if (Door.DebugLog) Delay(2000);
+    if (DoorState.DebugLog) Delay(2000);
     pc::Halt(ExitDirectoryError);
 }
 

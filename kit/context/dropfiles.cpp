@@ -1,15 +1,15 @@
 #include "kit/context/dropfiles.h"
 
-#include "kit/context/debuglog.h"
 #include "kit/context/directory.h"
-#include "kit/context/doorstate.h"
 #include "kit/context/dorinfo.h"
-#include "kit/context/exitinfo.h"
-#include "kit/context/textroutines.h"
+#include "kit/state/debuglog.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/exitinfo.h"
+#include "kit/state/terminalstate.h"
+#include "kit/state/textroutines.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/terminalstate.h"
 #include "platform/runtime.h"
 
 #include <string>
@@ -67,23 +67,23 @@ void GetDorinfo() {
         pc::Halt(ExitNoExitInfo);
     }
     WriteLog("Reading EXITINFO.BBS");
-    ReadExitInfo(Door.ExitInfo);
+    ReadExitInfo(DoorState.ExitInfo);
 
-    for (int k = 0; k < 4; ++k) Door.FlagText[k] = FlagsToText(Door.ExitInfo.Flags[k]);
-    if (Door.ExitInfo.ScreenLength > 0)
-        Door.ScreenLength = static_cast<uint8_t>(Door.ExitInfo.ScreenLength & 0xFF);
+    for (int k = 0; k < 4; ++k) DoorState.FlagText[k] = FlagsToText(DoorState.ExitInfo.Flags[k]);
+    if (DoorState.ExitInfo.ScreenLength > 0)
+        DoorState.ScreenLength = static_cast<uint8_t>(DoorState.ExitInfo.ScreenLength & 0xFF);
 
     auto line = [&](int number) { return lines.Line[number - 1].view(); };
-    Door.BBSName = UpperText(line(1));
-    Door.SysopName = FullName(line(2), line(3));
+    DoorState.BBSName = UpperText(line(1));
+    DoorState.SysopName = FullName(line(2), line(3));
     ReadPort(line(4));
-    Door.BaudText = line(5);
-    Door.UserFirstName = line(7);
-    Door.UserLastName = line(8);
-    Door.UserName = FullName(line(7), line(8));
-    Door.UserLocation = line(9);
+    DoorState.BaudText = line(5);
+    DoorState.UserFirstName = line(7);
+    DoorState.UserLastName = line(8);
+    DoorState.UserName = FullName(line(7), line(8));
+    DoorState.UserLocation = line(9);
     TerminalState.GraphicsMode = line(10) == "0" ? 0 : 1;
-    Door.SecurityLevel = static_cast<uint16_t>(NumberOrZero(line(11), 0, 65535));
+    DoorState.SecurityLevel = static_cast<uint16_t>(NumberOrZero(line(11), 0, 65535));
     TerminalState.TimeLeft = static_cast<int16_t>(NumberOrZero(line(12), -32768, 32767));
 
     if (TerminalState.StatusLineOn) DrawStatusLine();

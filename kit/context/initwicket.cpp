@@ -1,8 +1,8 @@
-#include "kit/context/clocktext.h"
-#include "kit/context/debuglog.h"
-#include "kit/context/detectedmachine.h"
-#include "kit/context/doorstate.h"
 #include "kit/context/kitstartup.h"
+#include "kit/state/clocktext.h"
+#include "kit/state/debuglog.h"
+#include "kit/state/detectedmachine.h"
+#include "kit/state/doorstate.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/supervision.h"
@@ -26,8 +26,8 @@ bool FileSharingPresent() {
 void InitWicket() {
     WriteLog("InitWicket Begin");
     DoorStateDefaults();
-    Door.StartDate = DateText();
-    Door.StartTime = TimeText();
+    DoorState.StartDate = DateText();
+    DoorState.StartTime = TimeText();
 
     // The key reader's waiting loop gives up its time slices through
     // GiveUpTimeSlice directly; only the exit procedure needs installing.
@@ -42,8 +42,8 @@ void InitWicket() {
         pc::MsDos(r);
     }
 
-    if (Door.DebugLog) {
-        WriteLocalLn(0, 15, 0, "Debugging Log enabled - DEBUG" + Door.ThisNode.str() + ".WKD");
+    if (DoorState.DebugLog) {
+        WriteLocalLn(0, 15, 0, "Debugging Log enabled - DEBUG" + DoorState.ThisNode.str() + ".WKD");
         Delay(2000);
     }
     WriteLog("InitWicket End");

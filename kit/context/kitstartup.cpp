@@ -1,11 +1,11 @@
 #include "kit/context/kitstartup.h"
 
-#include "kit/context/debuglog.h"
-#include "kit/context/detectedmachine.h"
 #include "kit/context/directory.h"
-#include "kit/context/doorstate.h"
-#include "kit/context/textroutines.h"
-#include "kit/terminal/terminalstate.h"
+#include "kit/state/debuglog.h"
+#include "kit/state/detectedmachine.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
+#include "kit/state/textroutines.h"
 #include "platform/dos.h"
 
 #include <string>
@@ -14,7 +14,7 @@ namespace kit {
 
 namespace {
 
-constexpr size_t ProgramDirLimit = 79; // what Door.ProgramDir can hold
+constexpr size_t ProgramDirLimit = 79; // what DoorState.ProgramDir can hold
 
 // Drive and directory of a DOS file name, with the trailing backslash
 // (or the colon of a bare drive); empty when the name has no path.
@@ -27,26 +27,26 @@ std::string DirectoryOf(std::string_view fileName) {
 } // namespace
 
 void StartLogging() {
-    Door.DebugLog = false;
-    Door.BBSName = "";
-    Door.SysopName = "";
-    Door.ThisNode = "001";
+    DoorState.DebugLog = false;
+    DoorState.BBSName = "";
+    DoorState.SysopName = "";
+    DoorState.ThisNode = "001";
     std::string dir = DirectoryOf(pc::ParamStr(0));
     // A directory cut to fit would name another directory: refuse it.
     if (dir.size() > ProgramDirLimit) DirectoryChangeError(dir);
-    Door.ProgramDir = dir;
+    DoorState.ProgramDir = dir;
 }
 
 void StartKit() {
     // The state of a freshly loaded program.
-    Door = DoorState{};
+    DoorState = DoorStateRecord{};
     DetectedMachine = DetectedMachineRecord{};
     TerminalStateDefaults();
 
     StartLogging();
 
     pc::FileMode = pc::ReadWriteDenyNone;
-    Door.ThisNode = "001";
+    DoorState.ThisNode = "001";
     ParseCommandLine();
     GetEnvironment();
     InitVideo();
@@ -56,13 +56,13 @@ void StartKit() {
 }
 
 void ParseCommandLine() {
-    Door.ThisNode = "001";
+    DoorState.ThisNode = "001";
     for (int i = 1; i <= pc::ParamCount(); ++i) {
         std::string p = pc::ParamStr(i);
         if (p.starts_with("/n") || p.starts_with("/N"))
             GetThisNode(i);
         else if (p == "/debug" || p == "/DEBUG")
-            Door.DebugLog = true;
+            DoorState.DebugLog = true;
     }
 }
 
@@ -71,12 +71,12 @@ void GetThisNode(int index) {
     std::string node = p.size() > 2 ? p.substr(2, 3) : std::string{};
     if (node.size() == 1) node = "0" + node;
     if (node.size() == 2) node = "0" + node;
-    Door.ThisNode = node;
-    WriteLog("GetThisNode = " + Door.ThisNode.str());
+    DoorState.ThisNode = node;
+    WriteLog("GetThisNode = " + DoorState.ThisNode.str());
 }
 
 void GetEnvironment() {
-    if (UpperText(pc::GetEnv("WK_DEBUG")) == "ON") Door.DebugLog = true;
+    if (UpperText(pc::GetEnv("WK_DEBUG")) == "ON") DoorState.DebugLog = true;
     WriteLog("GetEnvironment Begin");
 
     TerminalState.OutBuffered = false;

@@ -1,10 +1,10 @@
 // Video and multitasker detection of the kit's start-up: the BIOS video
 // mode and adapter, the DOS version (and an OS/2 DOS session), DESQview
 // with its own video buffer, and a NetWare shell.
-#include "kit/context/debuglog.h"
-#include "kit/context/detectedmachine.h"
-#include "kit/context/doorstate.h"
 #include "kit/context/kitstartup.h"
+#include "kit/state/debuglog.h"
+#include "kit/state/detectedmachine.h"
+#include "kit/state/doorstate.h"
 #include "platform/intr.h"
 #include "platform/pcmem.h"
 
@@ -71,16 +71,16 @@ bool EGAVGASystem() {
 void InitVideo() {
     WriteLog("InitVideo Begin");
     if (Get_Video_Mode() == 7) {
-        Door.BaseVideoSegment = pc::MonoSeg;
-        Door.SnowCheck = false;
+        DoorState.BaseVideoSegment = pc::MonoSeg;
+        DoorState.SnowCheck = false;
         WriteLog("MonoChrome Video Detected");
     } else {
-        Door.BaseVideoSegment = pc::ColorSeg;
-        Door.SnowCheck = !EGAVGASystem();
+        DoorState.BaseVideoSegment = pc::ColorSeg;
+        DoorState.SnowCheck = !EGAVGASystem();
         WriteLog("Color Video Detected");
     }
-    Door.VideoSegment = Door.BaseVideoSegment;
-    Door.VideoOffset = 0;
+    DoorState.VideoSegment = DoorState.BaseVideoSegment;
+    DoorState.VideoOffset = 0;
     WriteLog("InitVideo End");
 }
 
@@ -104,18 +104,18 @@ void DetectEnvironment() {
         d.cx = 0x4445;
         d.dx = 0x5351;
         pc::MsDos(d);
-        Door.DESQviewPresent = pc::Lo(d.ax) != 0xFF;
-        if (Door.DESQviewPresent) {
+        DoorState.DESQviewPresent = pc::Lo(d.ax) != 0xFF;
+        if (DoorState.DESQviewPresent) {
             WriteLog("\xFE Using DesqView video address ");
             pc::Registers b;
             pc::SetHi(b.ax, 0xFE);
-            b.es = Door.VideoSegment;
-            b.di = Door.VideoOffset;
+            b.es = DoorState.VideoSegment;
+            b.di = DoorState.VideoOffset;
             pc::Intr(0x10, b);
-            Door.VideoSegment = b.es;
-            Door.VideoOffset = b.di;
-            WriteLog("Using DesqView video address " + Hex4(Door.VideoSegment) + ":" +
-                     Hex4(Door.VideoOffset));
+            DoorState.VideoSegment = b.es;
+            DoorState.VideoOffset = b.di;
+            WriteLog("Using DesqView video address " + Hex4(DoorState.VideoSegment) + ":" +
+                     Hex4(DoorState.VideoOffset));
         }
     }
 

@@ -1,12 +1,12 @@
 // SetSecurity, AddTime and SubtractTime: the caller's security level and
 // time changed in EXITINFO.BBS and in DORINFO1.DEF together, so the BBS
 // reads the same values from both when the door returns.
-#include "kit/context/doorstate.h"
 #include "kit/context/dorinfo.h"
-#include "kit/context/exitinfo.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/exitinfo.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/terminalstate.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 
@@ -55,7 +55,7 @@ void RedrawStatusLine() {
 void SetSecurity(uint16_t level) {
     UpdateExitInfo([&](ExitInfoRecord& rec) { rec.Security = level; });
     UpdateDorinfoLine(11, std::to_string(level));
-    Door.SecurityLevel = level;
+    DoorState.SecurityLevel = level;
     RedrawStatusLine();
 }
 

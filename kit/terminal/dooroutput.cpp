@@ -1,10 +1,10 @@
 #include "kit/terminal/dooroutput.h"
 
-#include "kit/context/timeslice.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/localansi.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/terminalstate.h"
+#include "kit/terminal/timeslice.h"
 #include "kit/terminal/windows.h"
 #include "platform/textcon.h"
 

@@ -1,4 +1,4 @@
-#include "kit/context/doorstate.h"
+#include "kit/state/doorstate.h"
 #include "kit/terminal/supervision.h"
 #include "platform/runtime.h"
 #include "platform/textcon.h"
@@ -13,7 +13,7 @@ void KitExitProc() {
     pc::ExitProc = previousExitProc;
     pc::TextColor(7);
     pc::TextBackground(0);
-    if (Door.ExitHook) Door.ExitHook();
+    if (DoorState.ExitHook) DoorState.ExitHook();
 }
 
 void InstallKitExitProc() {

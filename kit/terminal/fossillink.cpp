@@ -1,11 +1,11 @@
 #include "kit/terminal/fossillink.h"
 
-#include "kit/context/clocktext.h"
-#include "kit/context/debuglog.h"
-#include "kit/context/timeslice.h"
+#include "kit/state/clocktext.h"
+#include "kit/state/debuglog.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/terminalstate.h"
+#include "kit/terminal/timeslice.h"
 #include "platform/intr.h"
 #include "platform/runtime.h"
 

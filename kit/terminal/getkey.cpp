@@ -1,8 +1,8 @@
-#include "kit/context/timeslice.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/terminalstate.h"
+#include "kit/terminal/timeslice.h"
 #include "platform/textcon.h"
 
 namespace kit {

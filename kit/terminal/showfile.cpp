@@ -1,13 +1,13 @@
 #include "kit/terminal/showfile.h"
 
-#include "kit/context/clocktext.h"
-#include "kit/context/doorstate.h"
-#include "kit/context/textroutines.h"
+#include "kit/state/clocktext.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
+#include "kit/state/textroutines.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/terminalstate.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/textcon.h"
@@ -45,7 +45,7 @@ void ReadExitInfo() {
     pc::FileRec f;
     pc::Assign(f, ExitInfoFileName);
     pc::Reset(f, sizeof(ExitInfoRecord));
-    pc::BlockRead(f, &Door.ExitInfo, 1);
+    pc::BlockRead(f, &DoorState.ExitInfo, 1);
     pc::Close(f);
 }
 
@@ -68,21 +68,21 @@ std::string AnsiYesNo() {
 
 // Ctrl-F followed by a letter: facts about the caller.
 std::string CallerCode(char letter, const AttributeTexts& a) {
-    const ExitInfoRecord& e = Door.ExitInfo;
+    const ExitInfoRecord& e = DoorState.ExitInfo;
     std::string value;
     if (AttributeCode(letter, a, value)) return value;
     switch (letter) {
-    case 'A': return ProperCase(Door.UserName.view());
-    case 'B': return ProperCase(Door.UserLocation.view());
+    case 'A': return ProperCase(DoorState.UserName.view());
+    case 'B': return ProperCase(DoorState.UserLocation.view());
     case 'C': return "Hidden";
     case 'D': return e.DataPhone.str();
     case 'E': return e.VoicePhone.str();
     case 'F': return e.LastDate.str();
     case 'G': return e.LastTime.str();
-    case 'H': return Door.FlagText[0].str();
-    case 'I': return Door.FlagText[1].str();
-    case 'J': return Door.FlagText[2].str();
-    case 'K': return Door.FlagText[3].str();
+    case 'H': return DoorState.FlagText[0].str();
+    case 'I': return DoorState.FlagText[1].str();
+    case 'J': return DoorState.FlagText[2].str();
+    case 'K': return DoorState.FlagText[3].str();
     case 'L': return std::to_string(e.Credit);
     case 'M': return std::to_string(e.MsgsPosted);
     case 'N': return std::to_string(e.LastRead);
@@ -94,7 +94,7 @@ std::string CallerCode(char letter, const AttributeTexts& a) {
     case 'T': return std::to_string(e.DownloadsK);
     case 'U': return std::to_string(e.Elapsed);
     case 'V': return std::to_string(e.ScreenLength);
-    case 'W': return ProperCase(Door.UserFirstName.view());
+    case 'W': return ProperCase(DoorState.UserFirstName.view());
     case 'X': return AnsiYesNo();
     case '3': return e.Handle.str();
     case '4': return e.FirstDate.str();
@@ -114,7 +114,7 @@ std::string CallerCode(char letter, const AttributeTexts& a) {
 // Ctrl-K followed by a letter (other than "[" and "]"): facts about the
 // system and the call.
 std::string SystemCode(char letter, const AttributeTexts& a) {
-    const ExitInfoRecord& e = Door.ExitInfo;
+    const ExitInfoRecord& e = DoorState.ExitInfo;
     std::string value;
     if (AttributeCode(letter, a, value)) return value;
     switch (letter) {
@@ -129,14 +129,14 @@ std::string SystemCode(char letter, const AttributeTexts& a) {
     case 'U': return std::to_string(e.Elapsed);
     case 'O': return std::to_string(TerminalState.TimeLeft);
     case 'R': {
-        std::string_view baud = Door.BaudText.view();
+        std::string_view baud = DoorState.BaudText.view();
         size_t blank = baud.find(' ');
         return blank == std::string_view::npos ? std::string() : std::string(baud.substr(0, blank));
     }
     case 'S': return std::to_string(e.Downloads);
     case 'T': return std::to_string(e.DownloadsK);
     case 'V': return std::to_string(e.ScreenLength);
-    case 'W': return Door.UserFirstName.str();
+    case 'W': return DoorState.UserFirstName.str();
     case 'X': return AnsiYesNo();
     default: return "N/A";
     }
@@ -239,8 +239,8 @@ void ColorFromCode(std::string_view code) {
 void ShowFile(std::string_view fileName, std::string_view directory) {
     if (TerminalState.StatusLineOn) DrawStatusLine();
     ReadExitInfo();
-    AttributeTexts attrs{FlagsToText(Door.ExitInfo.Attribute),
-                         FlagsToText(Door.ExitInfo.Attribute2)};
+    AttributeTexts attrs{FlagsToText(DoorState.ExitInfo.Attribute),
+                         FlagsToText(DoorState.ExitInfo.Attribute2)};
 
     std::string name(fileName);
     if (name.find('.') == std::string::npos) {

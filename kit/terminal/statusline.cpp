@@ -1,10 +1,10 @@
 #include "kit/terminal/statusline.h"
 
-#include "kit/context/clocktext.h"
-#include "kit/context/doorstate.h"
-#include "kit/context/textroutines.h"
+#include "kit/state/clocktext.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
+#include "kit/state/textroutines.h"
 #include "kit/terminal/dooroutput.h"
-#include "kit/terminal/terminalstate.h"
 #include "kit/terminal/windows.h"
 #include "platform/textcon.h"
 
@@ -19,11 +19,12 @@ constexpr size_t TemplateWidth = 78;
 // are rebuilt at every drawing.
 void BuildPageThree() {
     TerminalStateRecord& t = TerminalState;
-    t.StatusTop[3] = "Program started on: " + Door.StartDate.str() + " at " +
-                     FirstChars(Door.StartTime.view(), 5) + "   Current Time : ~C   ~R Left";
-    std::string flags = "Flags:  A:[" + Door.FlagText[0].str() + "]  B:[" + Door.FlagText[1].str() +
-                        "]  C:[" + Door.FlagText[2].str() + "]  D:[" + Door.FlagText[3].str() +
-                        "]   [Snoop " + (t.LocalDisplay ? "ON" : "OFF") + "]";
+    t.StatusTop[3] = "Program started on: " + DoorState.StartDate.str() + " at " +
+                     FirstChars(DoorState.StartTime.view(), 5) + "   Current Time : ~C   ~R Left";
+    std::string flags = "Flags:  A:[" + DoorState.FlagText[0].str() + "]  B:[" +
+                        DoorState.FlagText[1].str() + "]  C:[" + DoorState.FlagText[2].str() +
+                        "]  D:[" + DoorState.FlagText[3].str() + "]   [Snoop " +
+                        (t.LocalDisplay ? "ON" : "OFF") + "]";
     t.StatusBottom[3] = flags;
 }
 
@@ -67,11 +68,11 @@ std::string FirstWords(std::string_view text, size_t n) {
 std::string ExpandStatusCodes(std::string_view templ) {
     TerminalStateRecord& t = TerminalState;
     const std::string codeR = PadRight(std::to_string(t.TimeLeft) + " Min", 8);
-    const std::string codeS = PadRight(std::to_string(Door.SecurityLevel), 5);
+    const std::string codeS = PadRight(std::to_string(DoorState.SecurityLevel), 5);
     const std::string codeC = FirstChars(TimeText(), 5);
     const std::string codeA = t.GraphicsMode == 1 ? "[ANSI]" : "      ";
     const std::string codeB =
-        PadRight(FirstWords(ProperCase(Door.BaudText.view()), 1) + " Bps", 10);
+        PadRight(FirstWords(ProperCase(DoorState.BaudText.view()), 1) + " Bps", 10);
 
     std::string s(templ.substr(0, TemplateWidth));
     for (size_t p = s.find('~'); p != std::string::npos; p = s.find('~')) {
@@ -123,15 +124,15 @@ void StatusPage(uint8_t page) {
 
 void BuildStatusPages() {
     TerminalStateRecord& t = TerminalState;
-    const int blanks =
-        50 - static_cast<int>(Door.UserLocation.size()) - static_cast<int>(Door.UserName.size());
-    t.StatusTop[1] = ProperCase(Door.UserName.view()) + " of " +
-                     ProperCase(Door.UserLocation.view()) + " at ~B" + Replicate(blanks, ' ') +
-                     "[Line " + Door.ThisNode.str() + "]";
+    const int blanks = 50 - static_cast<int>(DoorState.UserLocation.size()) -
+                       static_cast<int>(DoorState.UserName.size());
+    t.StatusTop[1] = ProperCase(DoorState.UserName.view()) + " of " +
+                     ProperCase(DoorState.UserLocation.view()) + " at ~B" + Replicate(blanks, ' ') +
+                     "[Line " + DoorState.ThisNode.str() + "]";
     t.StatusBottom[1] = "Security: ~S  Time : ~R     ~A              " +
-                        PadLeft(TrimRight(FirstChars(Door.DoorName.view(), 20)), 20);
-    t.StatusTop[2] = "BBS Name:   " + ProperCase(Door.BBSName.view());
-    t.StatusBottom[2] = "Sysop Name: " + ProperCase(Door.SysopName.view());
+                        PadLeft(TrimRight(FirstChars(DoorState.DoorName.view(), 20)), 20);
+    t.StatusTop[2] = "BBS Name:   " + ProperCase(DoorState.BBSName.view());
+    t.StatusBottom[2] = "Sysop Name: " + ProperCase(DoorState.SysopName.view());
 }
 
 } // namespace kit

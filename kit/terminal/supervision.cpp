@@ -1,9 +1,9 @@
 #include "kit/terminal/supervision.h"
 
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/statusline.h"
-#include "kit/terminal/terminalstate.h"
 #include "platform/clock.h"
 #include "platform/runtime.h"
 

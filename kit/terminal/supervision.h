@@ -34,7 +34,7 @@ bool FileExists(std::string_view path);
 std::string AddBackslash(std::string_view path);
 
 // The kit's exit procedure: puts the previous exit procedure back, sets the
-// local text attribute to light grey on black and calls Door.ExitHook.
+// local text attribute to light grey on black and calls DoorState.ExitHook.
 void KitExitProc();
 // Installs KitExitProc in front of the exit procedure that is installed
 // (kit start-up calls it once).

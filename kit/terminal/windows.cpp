@@ -1,6 +1,6 @@
 #include "kit/terminal/windows.h"
 
-#include "kit/context/doorstate.h"
+#include "kit/state/doorstate.h"
 #include "platform/pcmem.h"
 #include "platform/ports.h"
 
@@ -12,14 +12,14 @@ namespace kit {
 namespace {
 
 uint16_t CellOffset(uint8_t column, uint8_t row) {
-    return static_cast<uint16_t>(Door.VideoOffset + (row - 1) * 160 + (column - 1) * 2);
+    return static_cast<uint16_t>(DoorState.VideoOffset + (row - 1) * 160 + (column - 1) * 2);
 }
 
 // Waits for a moment in which the colour adapter can be accessed without
 // snow: at once during a vertical retrace, else at the start of the next
 // horizontal retrace.
 void SafeMoment() {
-    if (!Door.SnowCheck) return;
+    if (!DoorState.SnowCheck) return;
     if (pc::InPort(pc::CrtStatusPort) & pc::StatusVRetrace) return;
     while (pc::InPort(pc::CrtStatusPort) & pc::StatusHRetrace) {
     }
@@ -29,17 +29,17 @@ void SafeMoment() {
 
 void PutWord(uint16_t ofs, uint16_t w) {
     SafeMoment();
-    pc::SetMemW(Door.VideoSegment, ofs, w);
+    pc::SetMemW(DoorState.VideoSegment, ofs, w);
 }
 
 void PutByte(uint16_t ofs, uint8_t b) {
     SafeMoment();
-    pc::Mem(Door.VideoSegment, ofs) = b;
+    pc::Mem(DoorState.VideoSegment, ofs) = b;
 }
 
 uint16_t GetWord(uint16_t ofs) {
     SafeMoment();
-    return pc::MemW(Door.VideoSegment, ofs);
+    return pc::MemW(DoorState.VideoSegment, ofs);
 }
 
 // Border characters: top-left, top-right, bottom-left, bottom-right,

@@ -6,7 +6,7 @@
 // Each line is "Field = value"; "#" starts a comment. Texts are quoted and
 // may hold \xNN for a CP437 byte; positions are "column, row". A field that
 // is not named stays 0, like the bytes of a record vexcfg makes from nothing.
-#include "liner/configrecord.h"
+#include "liner/records/configrecord.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -9,8 +9,8 @@
 // The defaults make a local log-on (COM0) of an ANSI caller with 60 minutes;
 // --ra defaults to NODEDIR. The BBS system directory in CONFIG.RA (where
 // USERDOES.<node> goes) is the --ra directory.
-#include "kit/context/exitinfo.h"
-#include "liner/configra.h"
+#include "kit/state/exitinfo.h"
+#include "liner/records/configra.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -7,7 +7,7 @@
 #include "platform/bios.h"
 
 #include "console_fixture.h"
-#include "kit/context/textroutines.h"
+#include "kit/state/textroutines.h"
 
 #include <array>
 #include <deque>
@@ -83,9 +83,9 @@ class CallerEditorTest : public ConsoleTest {
     void ResetFiles() {
         kittest::WriteExitInfo(dir->Path(), record);
         kittest::WriteDorinfo(dir->Path());
-        kit::Door.SecurityLevel = record.Security;
+        kit::DoorState.SecurityLevel = record.Security;
         for (int set = 0; set < 4; ++set)
-            kit::Door.FlagText[set] = kit::FlagsToText(record.Flags[set]);
+            kit::DoorState.FlagText[set] = kit::FlagsToText(record.Flags[set]);
     }
 
     static void Keys(std::string_view text) {
@@ -282,7 +282,7 @@ TEST_F(CallerEditorTest, NumberFields) {
         ExpectOnDisk(c.stored);
         // A security change reaches DORINFO1.DEF and the kit at once.
         uint16_t level = ExitInfoOnDisk().Security;
-        EXPECT_EQ(kit::Door.SecurityLevel, level);
+        EXPECT_EQ(kit::DoorState.SecurityLevel, level);
         EXPECT_EQ(DorinfoOnDisk().at(10), std::to_string(level));
     }
 }
@@ -323,7 +323,7 @@ TEST_F(CallerEditorTest, FlagSets) {
         Keys("\x1BY");
         ASSERT_EQ(Edit(), 0);
         ExpectOnDisk([&](kit::ExitInfoRecord& r) { r.Flags[c.set] = c.stored; });
-        EXPECT_EQ(kit::Door.FlagText[c.set].str(), c.text);
+        EXPECT_EQ(kit::DoorState.FlagText[c.set].str(), c.text);
         // The window shows the sets as read back from the file.
         EXPECT_EQ(ShotText(shots.back(), 11 + c.set, 17, 8), c.text);
     }
@@ -337,7 +337,7 @@ TEST_F(CallerEditorTest, FlagEditReachesTheFileAtOnceAndNRestoresIt) {
     // N wrote the record as it was read; the kit keeps the sets it read
     // after the edit until the next restart reads the file again.
     ExpectOnDisk([](kit::ExitInfoRecord&) {});
-    EXPECT_EQ(kit::Door.FlagText[0].str(), "XXXX----");
+    EXPECT_EQ(kit::DoorState.FlagText[0].str(), "XXXX----");
 }
 
 TEST_F(CallerEditorTest, HotkeysSwitch) {

@@ -4,7 +4,7 @@
 #include "console/readdoorkey.h"
 
 #include "console_fixture.h"
-#include "liner/textfit.h"
+#include "liner/records/textfit.h"
 #include "platform/intr.h"
 #include "platform/mscdex.h"
 #include "platform/pcmem.h"

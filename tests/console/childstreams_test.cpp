@@ -2,7 +2,7 @@
 // the caller's line; the programs that talk to the caller do.
 #include "console/childstreams.h"
 
-#include "kit/terminal/terminalstate.h"
+#include "kit/state/terminalstate.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/fossil/fossil.h"

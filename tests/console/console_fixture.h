@@ -5,7 +5,7 @@
 #pragma once
 #include "console/consolestate.h"
 #include "directvideo/directvideo.h"
-#include "liner/doorfiles.h"
+#include "liner/records/doorfiles.h"
 #include "tests/kit/fixtures.h"
 #include "tests/kit/terminal_fakes.h"
 
@@ -41,12 +41,12 @@ class ConsoleTest : public termtest::TerminalTest {
         liner::ConfigRa = liner::ConfigRaRecord{};
         liner::ConfigRa.StatusForeground = StatusFg;
         liner::ConfigRa.StatusBackground = StatusBg;
-        kit::Door.SecurityLevel = 100;
-        kit::Door.BaudText = "38400 BAUD";
-        kit::Door.FlagText[0] = "X-------";
-        kit::Door.FlagText[1] = "-------X";
-        kit::Door.FlagText[2] = "X-X-----";
-        kit::Door.FlagText[3] = "--------";
+        kit::DoorState.SecurityLevel = 100;
+        kit::DoorState.BaudText = "38400 BAUD";
+        kit::DoorState.FlagText[0] = "X-------";
+        kit::DoorState.FlagText[1] = "-------X";
+        kit::DoorState.FlagText[2] = "X-X-----";
+        kit::DoorState.FlagText[3] = "--------";
         console::RestartPending = false;
         console::SysopPage = 1;
         console::CdPageActive = false;

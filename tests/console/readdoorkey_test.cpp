@@ -160,7 +160,7 @@ TEST_F(ReadDoorKeyTest, LockoutSetsSecurity0AndHangsUp) {
     EXPECT_NE(Fake.sent.find("\x1B[1;5;31;40mDON'T EVER COME BACK!!!!"), std::string::npos);
     EXPECT_EQ(+ExitInfoOnDisk().Security, 0);
     EXPECT_EQ(DorinfoOnDisk().at(10), "0");
-    EXPECT_EQ(kit::Door.SecurityLevel, 0);
+    EXPECT_EQ(kit::DoorState.SecurityLevel, 0);
 }
 
 TEST_F(ReadDoorKeyTest, HangUpClearsTheLocalScreenAndEndsWithCode10) {

@@ -62,11 +62,11 @@ TEST_F(SecurityBoxTest, TypedLevels) {
         SCOPED_TRACE(c.typed);
         kittest::WriteExitInfo(dir->Path(), record);
         kittest::WriteDorinfo(dir->Path());
-        kit::Door.SecurityLevel = 100;
+        kit::DoorState.SecurityLevel = 100;
         Open(c.typed);
         EXPECT_EQ(ScreenText(11, 40, 5), c.field);
         int expected = c.level < 0 ? 100 : c.level;
-        EXPECT_EQ(kit::Door.SecurityLevel, expected);
+        EXPECT_EQ(kit::DoorState.SecurityLevel, expected);
         EXPECT_EQ(+ExitInfoOnDisk().Security, expected);
         EXPECT_EQ(DorinfoOnDisk().at(10), std::to_string(expected));
         EXPECT_TRUE(console::RestartPending);

@@ -5,7 +5,7 @@
 
 #include "console_fixture.h"
 #include "fake_command_processor.h"
-#include "liner/textfit.h"
+#include "liner/records/textfit.h"
 #include "platform/bios.h"
 #include "platform/clock.h"
 #include "platform/dos.h"
@@ -27,7 +27,7 @@ class SendFileTest : public ConsoleTest {
         console::Swapper = console::SwapperState{};
         console::InitSwapper();
         pc::SetArgs(3, argvOfDoor);
-        kit::Door.UserFirstName = "Anna";
+        kit::DoorState.UserFirstName = "Anna";
     }
     void TearDown() override {
         pc::SetArgs(0, nullptr);

@@ -21,8 +21,8 @@ class ShellTest : public ConsoleTest {
         console::Swapper = console::SwapperState{};
         console::InitSwapper();
         pc::SetArgs(3, argvOfDoor);
-        kit::Door.UserFirstName = "Anna";
-        kit::Door.UserLastName = "Smith";
+        kit::DoorState.UserFirstName = "Anna";
+        kit::DoorState.UserLastName = "Smith";
         liner::DoorExitInfo.Baud = 38400;
         liner::DoorExitInfo.UserRecord = 0xFFFF;
         kit::TerminalState.TimeLeft = 42;
@@ -69,15 +69,15 @@ TEST_F(ShellTest, CallersNamesStayOneShellWordAndAreNotExpandedAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.first);
-        kit::Door.UserFirstName = c.first;
-        kit::Door.UserLastName = c.last;
+        kit::DoorState.UserFirstName = c.first;
+        kit::DoorState.UserLastName = c.last;
         EXPECT_EQ(console::ExpandCommand("go *F *L"), c.line);
     }
 }
 
 TEST_F(ShellTest, HostileNameReachesTheShellAsPlainText) {
     FakeComspec comspec(dir->Path(), true);
-    kit::Door.UserFirstName = "x'; touch PWNED; echo '";
+    kit::DoorState.UserFirstName = "x'; touch PWNED; echo '";
     liner::ConfigRa.SysopCommand[0] = "printf %s *F > name.txt";
     console::SysopHotkey(console::ScanAltF1);
     EXPECT_FALSE(kittest::Exists(dir->File("PWNED")));

@@ -5,7 +5,7 @@
 #include "tests/e2e/doorprocess.h"
 
 #include "liner/leave.h"
-#include "liner/linerstore.h"
+#include "liner/records/linerstore.h"
 
 #include <gtest/gtest.h>
 

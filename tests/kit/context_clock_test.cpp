@@ -1,4 +1,4 @@
-#include "kit/context/clocktext.h"
+#include "kit/state/clocktext.h"
 #include "tests/kit/fixtures.h"
 
 #include "platform/clock.h"

@@ -1,12 +1,12 @@
 #include "kit/context/dropfiles.h"
-#include "kit/terminal/terminalstate.h"
+#include "kit/state/terminalstate.h"
 #include "tests/kit/context_support.h"
 
 #include <cstring>
 
 namespace {
 
-using kit::Door;
+using kit::DoorState;
 using kit::TerminalState;
 using kittest::DorinfoFields;
 
@@ -40,25 +40,25 @@ TEST_F(DropFileTest, FillsCallerAndBbsFields) {
     kit::ExitInfoRecord rec = kittest::SampleExitInfo();
     ASSERT_EQ(Read(d, rec), 0);
 
-    EXPECT_EQ(Door.BBSName.view(), "THE CAF\x90 A BOARD");
-    EXPECT_EQ(Door.SysopName.view(), "Sysop Person");
+    EXPECT_EQ(DoorState.BBSName.view(), "THE CAF\x90 A BOARD");
+    EXPECT_EQ(DoorState.SysopName.view(), "Sysop Person");
     EXPECT_FALSE(TerminalState.LocalMode);
     EXPECT_EQ(TerminalState.ComPort, 0);
-    EXPECT_EQ(Door.BaudText.view(), "38400 BAUD");
-    EXPECT_EQ(Door.UserFirstName.view(), "JOHN");
-    EXPECT_EQ(Door.UserLastName.view(), "SMITH");
-    EXPECT_EQ(Door.UserName.view(), "John Smith");
-    EXPECT_EQ(Door.UserLocation.view(), "Springfield, Oregon");
+    EXPECT_EQ(DoorState.BaudText.view(), "38400 BAUD");
+    EXPECT_EQ(DoorState.UserFirstName.view(), "JOHN");
+    EXPECT_EQ(DoorState.UserLastName.view(), "SMITH");
+    EXPECT_EQ(DoorState.UserName.view(), "John Smith");
+    EXPECT_EQ(DoorState.UserLocation.view(), "Springfield, Oregon");
     EXPECT_EQ(TerminalState.GraphicsMode, 1);
-    EXPECT_EQ(Door.SecurityLevel, 100);
+    EXPECT_EQ(DoorState.SecurityLevel, 100);
     EXPECT_EQ(TerminalState.TimeLeft, 60);
-    EXPECT_EQ(Door.FlagText[0].view(), "X-------");
-    EXPECT_EQ(Door.FlagText[1].view(), "-------X");
-    EXPECT_EQ(Door.FlagText[2].view(), "X-X-----");
-    EXPECT_EQ(Door.FlagText[3].view(), "--------");
-    EXPECT_EQ(Door.ScreenLength, 24);
+    EXPECT_EQ(DoorState.FlagText[0].view(), "X-------");
+    EXPECT_EQ(DoorState.FlagText[1].view(), "-------X");
+    EXPECT_EQ(DoorState.FlagText[2].view(), "X-X-----");
+    EXPECT_EQ(DoorState.FlagText[3].view(), "--------");
+    EXPECT_EQ(DoorState.ScreenLength, 24);
     // The record is taken whole: unnamed bytes and bytes past string lengths too.
-    EXPECT_EQ(std::memcmp(&Door.ExitInfo, &rec, sizeof rec), 0);
+    EXPECT_EQ(std::memcmp(&DoorState.ExitInfo, &rec, sizeof rec), 0);
 }
 
 TEST_F(DropFileTest, EmptyLastNamesGiveTheFirstNameAlone) {
@@ -66,9 +66,9 @@ TEST_F(DropFileTest, EmptyLastNamesGiveTheFirstNameAlone) {
     d.sysopLast = "";
     d.lastName = "   ";
     ASSERT_EQ(Read(d), 0);
-    EXPECT_EQ(Door.SysopName.view(), "Sysop");
-    EXPECT_EQ(Door.UserName.view(), "John");
-    EXPECT_TRUE(Door.UserLastName.empty());
+    EXPECT_EQ(DoorState.SysopName.view(), "Sysop");
+    EXPECT_EQ(DoorState.UserName.view(), "John");
+    EXPECT_TRUE(DoorState.UserLastName.empty());
 }
 
 TEST_F(DropFileTest, LongNamesAreCutToTheirFields) {
@@ -77,9 +77,9 @@ TEST_F(DropFileTest, LongNamesAreCutToTheirFields) {
     d.lastName = std::string(30, 'B');
     d.baud = std::string(40, '9');
     ASSERT_EQ(Read(d), 0);
-    EXPECT_EQ(Door.UserFirstName.view(), std::string(30, 'a'));
-    EXPECT_EQ(Door.UserName.view(), "A" + std::string(29, 'a') + " B" + std::string(3, 'b'));
-    EXPECT_EQ(Door.BaudText.view(), std::string(35, '9'));
+    EXPECT_EQ(DoorState.UserFirstName.view(), std::string(30, 'a'));
+    EXPECT_EQ(DoorState.UserName.view(), "A" + std::string(29, 'a') + " B" + std::string(3, 'b'));
+    EXPECT_EQ(DoorState.BaudText.view(), std::string(35, '9'));
 }
 
 TEST_F(DropFileTest, PortLine) {
@@ -142,7 +142,7 @@ TEST_F(DropFileTest, NumbersThatAreNotNumbersReadAsZero) {
         d.security = c.line;
         d.timeLeft = c.line;
         ASSERT_EQ(Read(d), 0);
-        EXPECT_EQ(Door.SecurityLevel, c.security) << c.line;
+        EXPECT_EQ(DoorState.SecurityLevel, c.security) << c.line;
         EXPECT_EQ(TerminalState.TimeLeft, c.timeLeft) << c.line;
     }
 }
@@ -153,9 +153,9 @@ TEST_F(DropFileTest, MissingLinesReadAsEmpty) {
     kittest::WriteDorinfoLines(dir->Path(), lines);
     kittest::WriteExitInfo(dir->Path(), kittest::SampleExitInfo());
     ASSERT_EQ(Read(), 0);
-    EXPECT_EQ(Door.UserLocation.view(), "Springfield");
+    EXPECT_EQ(DoorState.UserLocation.view(), "Springfield");
     EXPECT_EQ(TerminalState.GraphicsMode, 1);
-    EXPECT_EQ(Door.SecurityLevel, 0);
+    EXPECT_EQ(DoorState.SecurityLevel, 0);
     EXPECT_EQ(TerminalState.TimeLeft, 0);
 
     // The last line without its line end still counts.
@@ -167,8 +167,8 @@ TEST_F(DropFileTest, MissingLinesReadAsEmpty) {
 
     kittest::WriteBytes(dir->File("DORINFO1.DEF"), "");
     ASSERT_EQ(Read(), 0);
-    EXPECT_TRUE(Door.BBSName.empty());
-    EXPECT_TRUE(Door.UserName.empty());
+    EXPECT_TRUE(DoorState.BBSName.empty());
+    EXPECT_TRUE(DoorState.UserName.empty());
     EXPECT_EQ(TerminalState.ComPort, 255);
 }
 
@@ -177,11 +177,11 @@ TEST_F(DropFileTest, LinesPast255CharactersKeepTheirStartAndTheLinesAfter) {
     d.location = std::string(254, 'L') + "XYZ" + std::string(200, 'M');
     d.bbsName = std::string(400, 'b');
     ASSERT_EQ(Read(d), 0);
-    EXPECT_EQ(Door.UserLocation.view(), std::string(254, 'L') + "X");
-    EXPECT_EQ(Door.BBSName.view(), std::string(255, 'B'));
-    EXPECT_EQ(Door.SysopName.view(), "Sysop Person");
+    EXPECT_EQ(DoorState.UserLocation.view(), std::string(254, 'L') + "X");
+    EXPECT_EQ(DoorState.BBSName.view(), std::string(255, 'B'));
+    EXPECT_EQ(DoorState.SysopName.view(), "Sysop Person");
     EXPECT_EQ(TerminalState.GraphicsMode, 1);
-    EXPECT_EQ(Door.SecurityLevel, 100);
+    EXPECT_EQ(DoorState.SecurityLevel, 100);
     EXPECT_EQ(TerminalState.TimeLeft, 60);
 }
 
@@ -190,9 +190,9 @@ TEST_F(DropFileTest, BinaryBytesGiveDefinedFields) {
     d.bbsName = std::string("A\0B\xFF\x1B", 5);
     d.location = "\x01\x02\x7F\xFE";
     ASSERT_EQ(Read(d), 0);
-    EXPECT_EQ(Door.BBSName.view(), std::string("A\0B\xFF\x1B", 5));
-    EXPECT_EQ(Door.UserLocation.view(), "\x01\x02\x7F\xFE");
-    EXPECT_EQ(Door.SecurityLevel, 100);
+    EXPECT_EQ(DoorState.BBSName.view(), std::string("A\0B\xFF\x1B", 5));
+    EXPECT_EQ(DoorState.UserLocation.view(), "\x01\x02\x7F\xFE");
+    EXPECT_EQ(DoorState.SecurityLevel, 100);
 
     // A file of every byte value: read without harm, numbers become 0.
     std::string bytes;
@@ -200,8 +200,8 @@ TEST_F(DropFileTest, BinaryBytesGiveDefinedFields) {
         for (int c = 0; c < 256; ++c) bytes += static_cast<char>((c * 37 + round) & 0xFF);
     kittest::WriteBytes(dir->File("DORINFO1.DEF"), bytes);
     ASSERT_EQ(Read(), 0);
-    EXPECT_LE(Door.BBSName.size(), 255u);
-    EXPECT_EQ(Door.SecurityLevel, 0);
+    EXPECT_LE(DoorState.BBSName.size(), 255u);
+    EXPECT_EQ(DoorState.SecurityLevel, 0);
 }
 
 TEST_F(DropFileTest, ScreenLengthFromTheRecordsLowByte) {
@@ -210,11 +210,11 @@ TEST_F(DropFileTest, ScreenLengthFromTheRecordsLowByte) {
         uint8_t length;
     } cases[] = {{0, 24}, {300, 44}, {50, 50}, {25, 25}};
     for (const auto& c : cases) {
-        Door.ScreenLength = 24;
+        DoorState.ScreenLength = 24;
         kit::ExitInfoRecord rec = kittest::SampleExitInfo();
         rec.ScreenLength = c.word;
         ASSERT_EQ(Read(DorinfoFields{}, rec), 0);
-        EXPECT_EQ(Door.ScreenLength, c.length) << c.word;
+        EXPECT_EQ(DoorState.ScreenLength, c.length) << c.word;
     }
 }
 
@@ -228,17 +228,17 @@ TEST_F(DropFileTest, ShortExitInfoIsARunTimeError) {
     kittest::WriteDorinfo(dir->Path());
     for (size_t size : {size_t(0), size_t(100), sizeof(kit::ExitInfoRecord) - 1}) {
         kittest::WriteExitInfoPrefix(dir->Path(), kittest::SampleExitInfo(), size);
-        Door.ExitInfo = kit::ExitInfoRecord{};
+        DoorState.ExitInfo = kit::ExitInfoRecord{};
         EXPECT_EQ(Read(), 100) << size;
         EXPECT_TRUE(pc::ErrorAddrSet);
-        EXPECT_EQ(+Door.ExitInfo.Security, 0) << size;
+        EXPECT_EQ(+DoorState.ExitInfo.Security, 0) << size;
     }
 }
 
 TEST_F(DropFileTest, LogsEveryStep) {
     UseLog("101");
-    Door.DebugLog = true;
-    Door.ThisNode = "101";
+    DoorState.DebugLog = true;
+    DoorState.ThisNode = "101";
     DorinfoFields d;
     ASSERT_EQ(Read(d), 0);
     std::vector<std::string> expected = {
@@ -275,7 +275,7 @@ TEST_F(DropFileTest, LogsEveryStep) {
 
 TEST_F(DropFileTest, NothingLoggedWithTheLogOff) {
     UseLog("102");
-    Door.ThisNode = "102";
+    DoorState.ThisNode = "102";
     ASSERT_EQ(Read(DorinfoFields{}), 0);
     EXPECT_FALSE(kittest::Exists(LogPath("102")));
 }

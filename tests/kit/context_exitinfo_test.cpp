@@ -1,12 +1,12 @@
-#include "kit/context/exitinfo.h"
-#include "kit/terminal/terminalstate.h"
+#include "kit/state/exitinfo.h"
+#include "kit/state/terminalstate.h"
 #include "tests/kit/context_support.h"
 
 #include <cstring>
 
 namespace {
 
-using kit::Door;
+using kit::DoorState;
 using kit::ExitInfoRecord;
 using kit::TerminalState;
 using kittest::DorinfoFields;
@@ -86,7 +86,7 @@ TEST_F(ExitInfoTest, SetSecurityChangesOnlyTheLevelInBothFiles) {
     std::string expected;
     for (auto& l : lines) expected += l + "\r\n";
     EXPECT_EQ(RawDorinfo(), expected);
-    EXPECT_EQ(Door.SecurityLevel, 250);
+    EXPECT_EQ(DoorState.SecurityLevel, 250);
 }
 
 TEST_F(ExitInfoTest, SetSecurityWithTheSameLevelStillRewritesTwelveLines) {
@@ -174,10 +174,10 @@ TEST_F(ExitInfoTest, ReadExitInfoTakesTheWholeRecord) {
     ASSERT_EQ(pc::RunAsProgram([] {
                   ExitInfoRecord r;
                   kit::ReadExitInfo(r);
-                  Door.ExitInfo = r;
+                  DoorState.ExitInfo = r;
               }),
               0);
-    rec = Door.ExitInfo;
+    rec = DoorState.ExitInfo;
     EXPECT_EQ(std::memcmp(&rec, &original, sizeof rec), 0);
 }
 

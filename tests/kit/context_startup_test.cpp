@@ -1,6 +1,6 @@
-#include "kit/context/debuglog.h"
-#include "kit/context/timeslice.h"
-#include "kit/terminal/terminalstate.h"
+#include "kit/state/debuglog.h"
+#include "kit/state/terminalstate.h"
+#include "kit/terminal/timeslice.h"
 #include "tests/kit/context_support.h"
 
 #include "platform/bios.h"
@@ -11,7 +11,7 @@
 
 namespace {
 
-using kit::Door;
+using kit::DoorState;
 using kit::TerminalState;
 using kittest::KitTest;
 
@@ -33,8 +33,8 @@ TEST_F(KitTest, NodeSwitchKeepsThreeCharactersWithLeadingZeros) {
     for (const auto& c : cases) {
         SetArgs(c.params);
         ASSERT_EQ(Start(), 0);
-        EXPECT_EQ(Door.ThisNode.view(), c.node) << (c.params.empty() ? "" : c.params[0]);
-        EXPECT_FALSE(Door.DebugLog);
+        EXPECT_EQ(DoorState.ThisNode.view(), c.node) << (c.params.empty() ? "" : c.params[0]);
+        EXPECT_FALSE(DoorState.DebugLog);
     }
 }
 
@@ -42,7 +42,7 @@ TEST_F(KitTest, DebugBeforeNodeLogsTheNodeLineWithTheExactLayout) {
     UseLog("007");
     SetArgs({"/debug", "/N7"});
     ASSERT_EQ(Start(), 0);
-    EXPECT_TRUE(Door.DebugLog);
+    EXPECT_TRUE(DoorState.DebugLog);
 
     auto lines = LogLines("007");
     ASSERT_FALSE(lines.empty());
@@ -75,7 +75,7 @@ TEST_F(KitTest, MixedCaseDebugDoesNotSwitchTheLogOn) {
     UseLog("032");
     SetArgs({"/Debug", "/N32"});
     ASSERT_EQ(Start(), 0);
-    EXPECT_FALSE(Door.DebugLog);
+    EXPECT_FALSE(DoorState.DebugLog);
     kit::WriteLog("nothing");
     EXPECT_FALSE(kittest::Exists(LogPath("032")));
 }
@@ -96,7 +96,7 @@ TEST_F(KitTest, LogFollowsThisNodeAssignedLater) {
     UseLog("042");
     SetArgs({"/N41", "/debug"});
     ASSERT_EQ(Start(), 0);
-    Door.ThisNode = "042";
+    DoorState.ThisNode = "042";
     kit::WriteLog("moved");
     EXPECT_FALSE(Contains(LogMessages("041"), "moved"));
     EXPECT_EQ(LogMessages("042"), std::vector<std::string>{"moved"});
@@ -117,7 +117,7 @@ TEST_F(KitTest, WkDebugOnInAnyCase) {
         setenv("WK_DEBUG", c.value, 1);
         SetArgs({"/N" + n});
         ASSERT_EQ(Start(), 0);
-        EXPECT_EQ(Door.DebugLog, c.on) << c.value;
+        EXPECT_EQ(DoorState.DebugLog, c.on) << c.value;
         auto messages = LogMessages(n);
         EXPECT_EQ(!messages.empty() && messages[0] == "GetEnvironment Begin", c.on) << c.value;
     }
@@ -158,7 +158,7 @@ TEST_F(KitTest, RasemNamingAMissingDirectoryEndsWithCode6BeforeTheApplication) {
     int64_t startMs = clock.MonotonicMs();
     int code = pc::RunAsProgram([] {
         kit::StartKit();
-        Door.ExitHook = [] { hookRan = true; };
+        DoorState.ExitHook = [] { hookRan = true; };
         applicationRan = true;
     });
     EXPECT_EQ(code, 6);
@@ -190,10 +190,10 @@ TEST_F(KitTest, DesqviewGivesItsOwnVideoBuffer) {
     pc::Machine().desqviewVideoSeg = 0x2A40;
     SetArgs({"/debug", "/N71"});
     ASSERT_EQ(Start(), 0);
-    EXPECT_TRUE(Door.DESQviewPresent);
-    EXPECT_EQ(Door.BaseVideoSegment, 0xB800);
-    EXPECT_EQ(Door.VideoSegment, 0x2A40);
-    EXPECT_EQ(Door.VideoOffset, 0);
+    EXPECT_TRUE(DoorState.DESQviewPresent);
+    EXPECT_EQ(DoorState.BaseVideoSegment, 0xB800);
+    EXPECT_EQ(DoorState.VideoSegment, 0x2A40);
+    EXPECT_EQ(DoorState.VideoOffset, 0);
     auto messages = LogMessages("071");
     EXPECT_TRUE(Contains(messages, "\xFE Using DesqView video address "));
     EXPECT_TRUE(Contains(messages, "Using DesqView video address 2A40:0000"));
@@ -206,8 +206,8 @@ TEST_F(KitTest, Os2SessionSkipsTheDesqviewCheck) {
     pc::Machine().desqview = true; // would answer, but is never asked
     SetArgs({"/debug", "/N72"});
     ASSERT_EQ(Start(), 0);
-    EXPECT_FALSE(Door.DESQviewPresent);
-    EXPECT_EQ(Door.VideoSegment, 0xB800);
+    EXPECT_FALSE(DoorState.DESQviewPresent);
+    EXPECT_EQ(DoorState.VideoSegment, 0xB800);
     auto messages = LogMessages("072");
     EXPECT_TRUE(Contains(messages, "Detected OS/2 2.30 Dos Session"));
     EXPECT_FALSE(Contains(messages, "Checking For DesqView"));
@@ -218,9 +218,9 @@ TEST_F(KitTest, MonochromeModeUsesB000WithoutAdapterProbes) {
     pc::SetStartupVideoMode(7);
     SetArgs({"/debug", "/N73"});
     ASSERT_EQ(Start(), 0);
-    EXPECT_EQ(Door.BaseVideoSegment, 0xB000);
-    EXPECT_EQ(Door.VideoSegment, 0xB000);
-    EXPECT_FALSE(Door.SnowCheck);
+    EXPECT_EQ(DoorState.BaseVideoSegment, 0xB000);
+    EXPECT_EQ(DoorState.VideoSegment, 0xB000);
+    EXPECT_FALSE(DoorState.SnowCheck);
     auto messages = LogMessages("073");
     EXPECT_TRUE(Contains(messages, "Get_Video_Mode End - 7"));
     EXPECT_TRUE(Contains(messages, "MonoChrome Video Detected"));
@@ -247,7 +247,7 @@ TEST_F(KitTest, ColourAdaptersAndSnowCheck) {
         pc::Machine().ega = c.ega;
         SetArgs({"/debug", "/N" + n});
         ASSERT_EQ(Start(), 0);
-        EXPECT_EQ(Door.SnowCheck, c.snow) << int(c.adapter);
+        EXPECT_EQ(DoorState.SnowCheck, c.snow) << int(c.adapter);
         auto messages = LogMessages(n);
         for (const char* text : {"VGA Detected", "MCGA Detected", "EGA Detected"})
             EXPECT_EQ(Contains(messages, text), c.detected && std::string(c.detected) == text)
@@ -264,12 +264,12 @@ TEST_F(KitTest, InitWicketDefaultsKeepWhatTheSwitchesSet) {
     clock.Set({9, 5, 3, 7});
     clock.SetDate({2026, 1, 5, 1});
     ASSERT_EQ(Start(), 0);
-    EXPECT_EQ(Door.StartDate.view(), "01-05-26");
-    EXPECT_EQ(Door.StartTime.view(), "09:05:03");
-    EXPECT_EQ(Door.ScreenLength, 24);
-    EXPECT_TRUE(Door.DoorName.empty());
-    EXPECT_TRUE(Door.BBSName.empty());
-    ASSERT_NE(Door.ExitHook, nullptr);
+    EXPECT_EQ(DoorState.StartDate.view(), "01-05-26");
+    EXPECT_EQ(DoorState.StartTime.view(), "09:05:03");
+    EXPECT_EQ(DoorState.ScreenLength, 24);
+    EXPECT_TRUE(DoorState.DoorName.empty());
+    EXPECT_TRUE(DoorState.BBSName.empty());
+    ASSERT_NE(DoorState.ExitHook, nullptr);
     EXPECT_TRUE(TerminalState.OutBuffered);
     EXPECT_EQ(TerminalState.TimeLeft, 5);
     EXPECT_EQ(TerminalState.GraphicsMode, 0);
@@ -284,7 +284,7 @@ TEST_F(KitTest, InitWicketDefaultsKeepWhatTheSwitchesSet) {
 
 TEST_F(KitTest, ProgramDirIsTheProgramsOwnDirectory) {
     ASSERT_EQ(Start(), 0);
-    std::string dir = Door.ProgramDir.str();
+    std::string dir = DoorState.ProgramDir.str();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '\\');
     EXPECT_EQ(pc::HostPath(dir), pc::ProgramDirHost());

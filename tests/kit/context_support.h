@@ -2,8 +2,8 @@
 // command line and environment chosen by the test, the kit started as a
 // program would start it, and readers for the debug log and the screen.
 #pragma once
-#include "kit/context/doorstate.h"
 #include "kit/context/kitstartup.h"
+#include "kit/state/doorstate.h"
 #include "tests/kit/fixtures.h"
 
 #include "platform/clock.h"

@@ -1,4 +1,4 @@
-#include "kit/context/textroutines.h"
+#include "kit/state/textroutines.h"
 
 #include <gtest/gtest.h>
 

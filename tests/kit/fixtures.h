@@ -14,7 +14,7 @@
 //   ... kit::GetDorinfo() ...
 //   auto back = kittest::ReadExitInfoFile(dir.Path());
 #pragma once
-#include "kit/context/exitinfo.h"
+#include "kit/state/exitinfo.h"
 
 #include <cstddef>
 #include <cstdint>

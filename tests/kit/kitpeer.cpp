@@ -10,14 +10,14 @@
 //                      the driver's counters on standard output
 //   kitpeer wait       waits for one key, then ends
 #include "directvideo/directvideo.h"
-#include "kit/context/doorstate.h"
 #include "kit/context/dropfiles.h"
 #include "kit/context/kitstartup.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/showfile.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/terminalstate.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/dos.h"

@@ -3,10 +3,10 @@
 // chooses, a fake clock, a fresh PC and kit state, and helpers to run code
 // that may end the program and to read the local screen.
 #pragma once
-#include "kit/context/detectedmachine.h"
-#include "kit/context/doorstate.h"
+#include "kit/state/detectedmachine.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/localansi.h"
-#include "kit/terminal/terminalstate.h"
 #include "platform/bios.h"
 #include "platform/clock.h"
 #include "platform/intr.h"
@@ -115,8 +115,8 @@ class TerminalTest : public ::testing::Test {
         pc::InstallPcServices();
         pc::InitTextConsole();
         pc::ExitProc = nullptr;
-        kit::Door = kit::DoorState{};
-        kit::Door.ExitHook = kit::NoExitHook;
+        kit::DoorState = kit::DoorStateRecord{};
+        kit::DoorState.ExitHook = kit::NoExitHook;
         kit::DetectedMachine = kit::DetectedMachineRecord{};
         kit::DetectedMachine.DosMajor = 6;
         kit::TerminalStateDefaults();

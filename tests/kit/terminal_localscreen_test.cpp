@@ -1,6 +1,6 @@
 // The local ANSI interpreter and the kit's screen windows on the modelled
 // video memory.
-#include "kit/context/doorstate.h"
+#include "kit/state/doorstate.h"
 #include "kit/terminal/localansi.h"
 #include "kit/terminal/windows.h"
 #include "platform/bios.h"
@@ -26,9 +26,9 @@ class LocalScreenTest : public testing::Test {
         pc::InstallPcServices();
         pc::InitTextConsole();
         kit::LocalAnsiColors = kit::LocalAnsiState{};
-        kit::Door.VideoSegment = 0xB800;
-        kit::Door.VideoOffset = 0;
-        kit::Door.SnowCheck = false;
+        kit::DoorState.VideoSegment = 0xB800;
+        kit::DoorState.VideoOffset = 0;
+        kit::DoorState.SnowCheck = false;
     }
 };
 
@@ -180,14 +180,14 @@ TEST_F(LocalScreenTest, SnowCheckGivesTheSameScreen) {
     draw();
     std::vector<uint8_t> fast(pc::PcMem + 0xB8000, pc::PcMem + 0xB8000 + 4000);
     pc::InstallPcServices();
-    kit::Door.SnowCheck = true;
+    kit::DoorState.SnowCheck = true;
     draw();
     std::vector<uint8_t> careful(pc::PcMem + 0xB8000, pc::PcMem + 0xB8000 + 4000);
     EXPECT_EQ(fast, careful);
 }
 
 TEST_F(LocalScreenTest, WindowsWriteToTheBufferTheKitChose) {
-    kit::Door.VideoSegment = 0xA000; // a multitasker's buffer
+    kit::DoorState.VideoSegment = 0xA000; // a multitasker's buffer
     kit::PutAttrText(1, 1, 0x1F, "dv");
     EXPECT_EQ(pc::Mem(0xA000, 0), 'd');
     EXPECT_NE(Char(1, 1), 'd');

@@ -9,7 +9,7 @@
 namespace {
 
 using namespace termtest;
-using kit::Door;
+using kit::DoorState;
 using kit::TerminalState;
 
 class ShowFileTest : public TerminalTest {
@@ -19,14 +19,14 @@ class ShowFileTest : public TerminalTest {
 
     void SetUp() override {
         TerminalTest::SetUp();
-        Door.UserName = "JOHN SMITH";
-        Door.UserFirstName = "jOHN";
-        Door.UserLocation = "SPRINGFIELD";
-        Door.BaudText = "38400 BAUD";
-        Door.FlagText[0] = "X-------";
-        Door.FlagText[1] = "-X------";
-        Door.FlagText[2] = "--X-----";
-        Door.FlagText[3] = "---X----";
+        DoorState.UserName = "JOHN SMITH";
+        DoorState.UserFirstName = "jOHN";
+        DoorState.UserLocation = "SPRINGFIELD";
+        DoorState.BaudText = "38400 BAUD";
+        DoorState.FlagText[0] = "X-------";
+        DoorState.FlagText[1] = "-X------";
+        DoorState.FlagText[2] = "--X-----";
+        DoorState.FlagText[3] = "---X----";
         rec.SystemCalls = 123456;
         rec.DataPhone = "555-1234";
         rec.VoicePhone = "555-9876";
@@ -131,7 +131,7 @@ TEST_F(ShowFileTest, ExitInfoIsReadAfreshForEveryFile) {
     rec.Security = 250;
     kittest::WriteExitInfo(dir.Path(), rec);
     EXPECT_EQ(Show("\x06O"), "250\r\n");
-    EXPECT_EQ(Door.ExitInfo.Security, 250);
+    EXPECT_EQ(DoorState.ExitInfo.Security, 250);
 }
 
 struct CodeCase {
@@ -193,7 +193,7 @@ TEST_F(ShowFileTest, SystemCodes) {
         EXPECT_EQ(Show(std::string("[\x0B") + c.letter + "]"), std::string("[") + c.shown + "]\r\n")
             << c.letter;
     }
-    Door.BaudText = "38400";
+    DoorState.BaudText = "38400";
     EXPECT_EQ(Show("\x0BR."), ".\r\n");
 }
 

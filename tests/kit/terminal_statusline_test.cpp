@@ -9,24 +9,24 @@
 namespace {
 
 using namespace termtest;
-using kit::Door;
+using kit::DoorState;
 using kit::TerminalState;
 
 class StatusLineTest : public TerminalTest {
   protected:
     void SetUp() override {
         TerminalTest::SetUp();
-        Door.UserName = "JOHN SMITH";
-        Door.UserLocation = "springfield";
-        Door.SecurityLevel = 100;
-        Door.BaudText = "38400 BAUD";
-        Door.ThisNode = "001";
-        Door.DoorName = "VexLine  ";
-        Door.BBSName = "THE TEST BOARD";
-        Door.SysopName = "SYSOP PERSON";
-        for (auto& f : Door.FlagText) f = "X-------";
-        Door.StartDate = "12-23-26";
-        Door.StartTime = "11:59:01";
+        DoorState.UserName = "JOHN SMITH";
+        DoorState.UserLocation = "springfield";
+        DoorState.SecurityLevel = 100;
+        DoorState.BaudText = "38400 BAUD";
+        DoorState.ThisNode = "001";
+        DoorState.DoorName = "VexLine  ";
+        DoorState.BBSName = "THE TEST BOARD";
+        DoorState.SysopName = "SYSOP PERSON";
+        for (auto& f : DoorState.FlagText) f = "X-------";
+        DoorState.StartDate = "12-23-26";
+        DoorState.StartTime = "11:59:01";
     }
 };
 
@@ -68,15 +68,15 @@ TEST_F(StatusLineTest, PageOneTopPutsTheLineNumberAtAFixedColumn) {
 }
 
 TEST_F(StatusLineTest, LongNameAndLocationLeaveNoBlanksAndAreCutAt78) {
-    Door.UserName = std::string(30, 'N');
-    Door.UserLocation = std::string(25, 'l');
+    DoorState.UserName = std::string(30, 'N');
+    DoorState.UserLocation = std::string(25, 'l');
     kit::BuildStatusPages();
     const std::string names = "N" + std::string(29, 'n') + " of L" + std::string(24, 'l');
     EXPECT_EQ(TerminalState.StatusTop[1].str(), names + " at ~B[Line 001]");
     EXPECT_EQ(kit::ExpandStatusCodes(TerminalState.StatusTop[1].view()),
               names + " at 38400 Bps [Line");
 
-    Door.UserLocation = std::string(60, 'l');
+    DoorState.UserLocation = std::string(60, 'l');
     kit::BuildStatusPages();
     EXPECT_EQ(TerminalState.StatusTop[1].size(), 78u);
 }

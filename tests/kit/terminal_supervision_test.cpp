@@ -242,7 +242,7 @@ void PreviousExitProc() {
 TEST_F(SupervisionTest, ExitProcedureRestoresGreyAndCallsTheDoorsHookThenThePrevious) {
     hookLog.clear();
     pc::ExitProc = PreviousExitProc;
-    kit::Door.ExitHook = RecordingHook;
+    kit::DoorState.ExitHook = RecordingHook;
     kit::InstallKitExitProc();
     EXPECT_EQ(pc::ExitProc, kit::KitExitProc);
     EXPECT_EQ(RunKit([] {

@@ -196,11 +196,11 @@ TEST_F(Cycle, MissingFilesHaltWithTheirMessage) {
 TEST_F(Cycle, MissingDropFilesEndWithCodesFourAndFive) {
     PrepareNode();
     fs::remove(nodeDir + "/EXITINFO.BBS");
-    programDirForRun = kit::Door.ProgramDir.str();
+    programDirForRun = kit::DoorState.ProgramDir.str();
     auto run = [] {
         return termtest::RunKit([] {
             kit::StartKit();
-            kit::Door.ProgramDir = programDirForRun;
+            kit::DoorState.ProgramDir = programDirForRun;
             liner::LinerStateDefaults();
             liner::RunDoor();
         });

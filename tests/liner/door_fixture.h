@@ -7,9 +7,9 @@
 #include "console/consolestate.h"
 #include "directvideo/directvideo.h"
 #include "kit/context/kitstartup.h"
-#include "liner/doorfiles.h"
 #include "liner/linerstate.h"
-#include "liner/linerstore.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/linerstore.h"
 #include "liner/rundoor.h"
 #include "liner/screendump.h"
 #include "platform/dos.h"
@@ -95,7 +95,7 @@ class DoorTest : public termtest::TerminalTest {
         argv.clear();
         for (std::string& a : args) argv.push_back(a.data());
         pc::SetArgs(static_cast<int>(argv.size()), argv.data());
-        kit::Door.ProgramDir = pc::DosPath(doorDir) + "\\";
+        kit::DoorState.ProgramDir = pc::DosPath(doorDir) + "\\";
     }
 
     // Runs the whole door as the program does after the platform's own
@@ -114,7 +114,7 @@ class DoorTest : public termtest::TerminalTest {
         return termtest::RunKit([] {
             dv::InitDirectVideo();
             kit::StartKit();
-            kit::Door.ProgramDir = programDirForRun;
+            kit::DoorState.ProgramDir = programDirForRun;
             liner::InstallScreenDump(); // when VEX_SCREEN_DUMP names a file
             liner::LinerStateDefaults();
             liner::RunDoor();

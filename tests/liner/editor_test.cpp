@@ -2,10 +2,10 @@
 // colour picker, Backspace and Delete, the four-digit limit, and the colour
 // string it keeps for the slot.
 #include "console/consolestate.h"
-#include "liner/doorfiles.h"
 #include "liner/lineeditor.h"
 #include "liner/linerstate.h"
-#include "liner/linerstore.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/linerstore.h"
 #include "tests/kit/terminal_fakes.h"
 
 #include <gtest/gtest.h>

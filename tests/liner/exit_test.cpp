@@ -1,6 +1,6 @@
 // The exit report: what Trapexit leaves on the local screen, what the caller
 // gets, and the exit code the program ends with.
-#include "kit/context/clocktext.h"
+#include "kit/state/clocktext.h"
 #include "kit/terminal/supervision.h"
 #include "liner/exitreport.h"
 #include "liner/leave.h"
@@ -20,7 +20,7 @@ class ExitReport : public termtest::TerminalTest {
         endWithError = runError;
         return termtest::RunKit([] {
             kit::InstallKitExitProc();
-            kit::Door.ExitHook = liner::Trapexit;
+            kit::DoorState.ExitHook = liner::Trapexit;
             if (endWithError) pc::RunError(endCode);
             pc::Halt(endCode);
         });
@@ -31,8 +31,8 @@ class ExitReport : public termtest::TerminalTest {
         pc::InstallPcServices();
         pc::InitTextConsole();
         pc::ExitProc = nullptr;
-        kit::Door = kit::DoorState{};
-        kit::Door.ExitHook = kit::NoExitHook;
+        kit::DoorState = kit::DoorStateRecord{};
+        kit::DoorState.ExitHook = kit::NoExitHook;
         kit::TerminalStateDefaults();
         kit::ResetLocalAnsi();
         kit::TerminalState.TimeLeft = 60;

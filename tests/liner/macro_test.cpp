@@ -1,8 +1,8 @@
-#include "kit/context/doorstate.h"
-#include "kit/terminal/terminalstate.h"
-#include "liner/doorfiles.h"
+#include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
 #include "liner/linerstate.h"
 #include "liner/macros.h"
+#include "liner/records/doorfiles.h"
 #include "platform/clock.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +24,11 @@ class Macros : public ::testing::Test {
         liner::DoorExitInfo.VoicePhone = "555-1234";
         liner::DoorExitInfo.DataPhone = "555-9876";
         liner::DoorExitInfo.NoCalls = 42;
-        kit::Door = kit::DoorState{};
-        kit::Door.UserLocation = "Springfield";
-        kit::Door.UserFirstName = "JOHN";
-        kit::Door.UserLastName = "SMITH";
-        kit::Door.SecurityLevel = 65535;
+        kit::DoorState = kit::DoorStateRecord{};
+        kit::DoorState.UserLocation = "Springfield";
+        kit::DoorState.UserFirstName = "JOHN";
+        kit::DoorState.UserLastName = "SMITH";
+        kit::DoorState.SecurityLevel = 65535;
         kit::TerminalState.TimeLeft = -3;
     }
     void TearDown() override { pc::SetClock(nullptr); }

@@ -1,9 +1,9 @@
 // Saving the wall and the activity file: entries other nodes saved are never
 // lost, the file is replaced whole, USERDOES stays in the system directory.
-#include "kit/context/doorstate.h"
-#include "liner/doorfiles.h"
+#include "kit/state/doorstate.h"
 #include "liner/linerstate.h"
-#include "liner/linerstore.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/linerstore.h"
 #include "liner/userdoes.h"
 #include "platform/dos.h"
 #include "tests/kit/fixtures.h"
@@ -48,8 +48,8 @@ class Store : public ::testing::Test {
     kittest::TempDir dir{false};
 
     void SetUp() override {
-        kit::Door = kit::DoorState{};
-        kit::Door.ProgramDir = pc::DosPath(dir.Path()) + "\\";
+        kit::DoorState = kit::DoorStateRecord{};
+        kit::DoorState.ProgramDir = pc::DosPath(dir.Path()) + "\\";
         LinerStore = LinerStoreRecord{};
         liner::LinerStateDefaults();
     }
@@ -91,7 +91,7 @@ TEST_F(Store, AnEntryAnotherNodeSavedMeanwhileIsKept) {
     LinerStore = Wall(2); // what this node read when it drew the wall
     WriteDisk(Wall(3));   // another node has added N3 since
     NewEntry(3, "Mine");  // this caller's entry went into slot 3 in memory
-    liner::SaveStore(StoreChange::AddEntry);
+    liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
     EXPECT_EQ(Names(Disk()), (std::vector<std::string>{"N1", "N2", "N3", "Mine"}));
     EXPECT_EQ(liner::LinerState.NewSlot, 4);
     EXPECT_EQ(Disk().Colors[3].str(), "\x0B\x0C");
@@ -102,7 +102,7 @@ TEST_F(Store, AnEntryForAWallThatFilledMeanwhileScrollsIt) {
     LinerStore = Wall(12);
     WriteDisk(Wall(13));
     NewEntry(13, "Mine");
-    liner::SaveStore(StoreChange::AddEntry);
+    liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
     LinerStoreRecord d = Disk();
     EXPECT_EQ(d.Names[0].str(), "N2");
     EXPECT_EQ(d.Names[11].str(), "N13");
@@ -164,7 +164,7 @@ TEST_F(Store, ASaveWaitsForTheLockAndPlacesItsEntryIntoWhatIsOnDiskThen) {
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
     NewEntry(2, "Mine");
-    liner::SaveStore(StoreChange::AddEntry);
+    liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
     int status = 0;
     waitpid(other, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);

@@ -19,7 +19,7 @@ class Wall : public DoorTest {
         DoorTest::SetUp();
         PrepareNode();
         Remote(true);
-        kit::Door.UserFirstName = "JOHN";
+        kit::DoorState.UserFirstName = "JOHN";
         liner::LinerStateDefaults();
         SettleClock();
     }
@@ -138,7 +138,7 @@ TEST_F(Wall, TheGraveAccentWorksOnlyForTheSysopsExactName) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caller);
         EXPECT_EQ(Run([] { liner::LoadFiles(); }), 0);
-        kit::Door.ExitInfo.Name = c.caller;
+        kit::DoorState.ExitInfo.Name = c.caller;
         LinerState.AddAllowed = false;
         console::RestartPending = false;
         pc::PushBiosKey('`');

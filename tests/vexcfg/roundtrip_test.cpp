@@ -1,7 +1,7 @@
 // A vexline.cfg written by vexcfg, read by the door's own LoadFiles: every
 // field arrives as the sysop set it, the reserved bytes included.
-#include "kit/context/doorstate.h"
-#include "liner/doorfiles.h"
+#include "kit/state/doorstate.h"
+#include "liner/records/doorfiles.h"
 #include "platform/runtime.h"
 #include "session.h"
 #include "vexcfg/cfgstate.h"
@@ -21,7 +21,7 @@ class RoundTrip : public VexCfgTest {
         WriteFile(std::vector<uint8_t>(2363, 0), "EXITINFO.BBS");
         WriteFile(std::vector<uint8_t>(6331, 0), "CONFIG.RA");
         setenv("RA", dir.c_str(), 1);
-        kit::Door.ProgramDir = "";
+        kit::DoorState.ProgramDir = "";
     }
     void TearDown() override {
         unsetenv("RA");

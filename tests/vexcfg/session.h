@@ -2,7 +2,7 @@
 // a key script that the keyboard buffer takes one key at a time, with checks
 // run at the moment the program waits for the next key.
 #pragma once
-#include "liner/configrecord.h"
+#include "liner/records/configrecord.h"
 
 #include <cstdint>
 #include <functional>

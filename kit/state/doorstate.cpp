@@ -1,17 +1,17 @@
-#include "kit/context/doorstate.h"
+#include "kit/state/doorstate.h"
 
-#include "kit/terminal/terminalstate.h"
+#include "kit/state/terminalstate.h"
 
 namespace kit {
 
-DoorState Door;
+DoorStateRecord DoorState;
 
 void NoExitHook() {}
 
 void DoorStateDefaults() {
-    Door.DoorName = "";
-    Door.ScreenLength = 24;
-    Door.ExitHook = NoExitHook;
+    DoorState.DoorName = "";
+    DoorState.ScreenLength = 24;
+    DoorState.ExitHook = NoExitHook;
 
     TerminalStateRecord& t = TerminalState;
     t.TimeLeft = 5;

@@ -41,9 +41,10 @@ enum class StoreChange {
 };
 
 // Saves the wall; afterwards LinerStore holds what was written. With
-// AddEntry, LinerState.NewSlot becomes the slot the entry went into.
+// AddEntry, *newSlot names the slot of the entry in memory and becomes the
+// slot the entry went into on disk.
 // Errors are not reported: the wall in memory stays as it was.
-void SaveStore(StoreChange change = StoreChange::Rewrite);
+void SaveStore(StoreChange change = StoreChange::Rewrite, int16_t* newSlot = nullptr);
 
 // The pure parts of a save, on a record in memory.
 void ScrollSlots(LinerStoreRecord& store);        // drop slot 1, empty slot 13

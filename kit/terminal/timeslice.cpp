@@ -1,14 +1,14 @@
-#include "kit/context/timeslice.h"
+#include "kit/terminal/timeslice.h"
 
-#include "kit/context/detectedmachine.h"
-#include "kit/context/doorstate.h"
+#include "kit/state/detectedmachine.h"
+#include "kit/state/doorstate.h"
 #include "platform/intr.h"
 
 namespace kit {
 
 void GiveUpTimeSlice() {
     pc::Registers r;
-    if (Door.DESQviewPresent) {
+    if (DoorState.DESQviewPresent) {
         r.ax = 0x1000;
         pc::Intr(0x15, r);
     } else if (DetectedMachine.DosMajor > 4) {

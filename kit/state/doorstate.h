@@ -5,7 +5,7 @@
 // BBS fields from the drop files; the rest of the program reads the fields
 // directly. The terminal side keeps its own fields in TerminalState.
 #pragma once
-#include "kit/context/exitinfo.h"
+#include "kit/state/exitinfo.h"
 #include "platform/pstring.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace kit {
 
 using ExitHookProc = void (*)();
 
-struct DoorState {
+struct DoorStateRecord {
     // Caller.
     pc::PString<35> UserName;      // first and last name, ProperCase
     pc::PString<35> UserFirstName; // as the drop file gives it
@@ -48,7 +48,7 @@ struct DoorState {
     bool SnowCheck = false; // CGA: wait for the retrace before writes
 };
 
-extern DoorState Door;
+extern DoorStateRecord DoorState;
 
 // Assigns the defaults of the fields above that InitWicket sets (DoorName,
 // ScreenLength, ExitHook) and the TerminalState start values.

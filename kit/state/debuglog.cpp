@@ -1,18 +1,18 @@
-#include "kit/context/debuglog.h"
+#include "kit/state/debuglog.h"
 
-#include "kit/context/clocktext.h"
-#include "kit/context/doorstate.h"
+#include "kit/state/clocktext.h"
+#include "kit/state/doorstate.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 
 namespace kit {
 
 std::string DebugLogName() {
-    return Door.ProgramDir.str() + "DEBUG" + Door.ThisNode.str() + ".WKD";
+    return DoorState.ProgramDir.str() + "DEBUG" + DoorState.ThisNode.str() + ".WKD";
 }
 
 void WriteLog(std::string_view text) {
-    if (!Door.DebugLog) return;
+    if (!DoorState.DebugLog) return;
     std::string line = " % " + DateText() + "  " + LogTimeText() + "   ";
     line += text.substr(0, 255);
     if (line.size() > 255) line.resize(255);

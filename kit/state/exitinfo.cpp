@@ -1,4 +1,4 @@
-#include "kit/context/exitinfo.h"
+#include "kit/state/exitinfo.h"
 
 #include "platform/dos.h"
 

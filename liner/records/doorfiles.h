@@ -2,9 +2,9 @@
 // wall drawing. LoadFiles replaces the four records from disk each time;
 // nothing is cached between cycles.
 #pragma once
-#include "kit/context/exitinfo.h"
-#include "liner/configra.h"
-#include "liner/configrecord.h"
+#include "kit/state/exitinfo.h"
+#include "liner/records/configra.h"
+#include "liner/records/configrecord.h"
 
 namespace liner {
 

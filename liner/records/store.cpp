@@ -6,11 +6,10 @@
 // file with a complete new one (temporary file in the same directory,
 // fsync, rename). Readers open either the old file or the new one, never a
 // half-written one.
-#include "liner/doorfiles.h"
-#include "liner/linerstate.h"
-#include "liner/linerstore.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/linerstore.h"
 
-#include "kit/context/doorstate.h"
+#include "kit/state/doorstate.h"
 #include "platform/dos.h"
 
 #include <cerrno>
@@ -146,11 +145,11 @@ int LockStore(const std::string& lockPath) {
 
 } // namespace
 
-void SaveStore(StoreChange change) {
+void SaveStore(StoreChange change, int16_t* newSlot) {
     const std::string path = pc::HostPath(StorePath());
     // A file system without record locks still gets the re-read and the
     // whole-file replacement.
-    const int lock = LockStore(pc::HostPath(kit::Door.ProgramDir.str() + StoreLockName));
+    const int lock = LockStore(pc::HostPath(kit::DoorState.ProgramDir.str() + StoreLockName));
 
     LinerStoreRecord next;
     if (!ReadWhole(path, next)) next = LinerStore;
@@ -160,9 +159,10 @@ void SaveStore(StoreChange change) {
         if (FirstFreeSlot(next) == 0) ScrollSlots(next);
         break;
     case StoreChange::AddEntry: {
-        const int k = LinerState.NewSlot - 1;
+        if (newSlot == nullptr) break;
+        const int k = *newSlot - 1;
         if (k < 0 || k >= SlotCount) break;
-        LinerState.NewSlot = static_cast<int16_t>(
+        *newSlot = static_cast<int16_t>(
             PlaceEntry(next, LinerStore.Names[k], LinerStore.Lines[k], LinerStore.Colors[k]));
         break;
     }

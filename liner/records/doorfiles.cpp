@@ -1,7 +1,7 @@
-#include "liner/doorfiles.h"
+#include "liner/records/doorfiles.h"
 
-#include "kit/context/doorstate.h"
-#include "liner/linerstore.h"
+#include "kit/state/doorstate.h"
+#include "liner/records/linerstore.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
 #include "platform/textcon.h"
@@ -45,10 +45,10 @@ template <typename Record> void ReadUpTo(pc::FileRec& f, Record& rec) {
 } // namespace
 
 std::string StorePath() {
-    return kit::Door.ProgramDir.str() + StoreFileName;
+    return kit::DoorState.ProgramDir.str() + StoreFileName;
 }
 std::string ConfigPath() {
-    return kit::Door.ProgramDir.str() + ConfigFileName;
+    return kit::DoorState.ProgramDir.str() + ConfigFileName;
 }
 
 void LoadFiles() {

@@ -1,4 +1,4 @@
-#include "kit/context/clocktext.h"
+#include "kit/state/clocktext.h"
 
 #include "platform/intr.h"
 

@@ -1,6 +1,6 @@
-// The kit's debug log: when Door.DebugLog is on, every kit step appends one
-// line to DEBUG<node>.WKD in the program's directory (Door.ProgramDir,
-// Door.ThisNode as they are at the moment of the call). Each line is
+// The kit's debug log: when DoorState.DebugLog is on, every kit step appends one
+// line to DEBUG<node>.WKD in the program's directory (DoorState.ProgramDir,
+// DoorState.ThisNode as they are at the moment of the call). Each line is
 // " % ", the date MM-DD-YY, two blanks, the time hh:mm:ss.cc, three blanks
 // and the message, cut to 255 characters, ended by CR LF. The file is
 // opened for appending, created when missing, and closed after every line;

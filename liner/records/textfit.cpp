@@ -1,4 +1,4 @@
-#include "liner/textfit.h"
+#include "liner/records/textfit.h"
 
 #include <algorithm>
 
