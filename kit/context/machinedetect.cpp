@@ -23,8 +23,6 @@ std::string Hex4(uint16_t value) {
 
 } // namespace
 
-DetectedMachineRecord DetectedMachine;
-
 uint8_t Get_Video_Mode() {
     WriteLog("Get_Video_Mode Begin");
     pc::Registers r;

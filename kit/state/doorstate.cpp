@@ -1,10 +1,12 @@
 #include "kit/state/doorstate.h"
 
+#include "kit/state/detectedmachine.h"
 #include "kit/state/terminalstate.h"
 
 namespace kit {
 
 DoorStateRecord DoorState;
+DetectedMachineRecord DetectedMachine;
 
 void NoExitHook() {}
 
