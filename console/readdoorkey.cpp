@@ -7,42 +7,31 @@
 #include "console/statuspage.h"
 #include "console/stuffkeys.h"
 #include "directvideo/directvideo.h"
-#include "kit/state/terminalstate.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/fossillink.h"
+#include "kit/terminal/keywait.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/timeslice.h"
 #include "platform/textcon.h"
 
 namespace console {
 
 namespace {
 
-void RedrawSysopPage() {
+// Every pass of the wait redraws the status page and hands a pending restart
+// to the keyboard buffer.
+void EachWaitPass() {
     if (SysopPage >= 1 && SysopPage <= LastStatusPage) ShowStatusPage(SysopPage);
     if (SysopPage == CdPage) ShowCdPage(); // asks the drive for its position
+    if (RestartPending) StuffKeys(std::string_view(&EscKey, 1));
 }
 
-// Waits until the local keyboard or the caller has a key; true for a local
-// key. Each pass redraws the status page, hands a pending restart to the
-// keyboard buffer, runs the supervision tick and gives the processor away
-// until a key, a caller's byte or the next clock deadline (at most a short
-// slice, so the page's clock never lags).
-bool WaitForKey() {
-    kit::TerminalState.InactivityLeft = kit::TerminalState.InactivityLimit;
-    bool local = false;
-    for (;;) {
-        RedrawSysopPage();
-        if (RestartPending) StuffKeys(std::string_view(&EscKey, 1));
-        local = dv::DosKeyWaiting();
-        if (local || kit::CharWaiting()) break;
-        kit::TerminalState.KeyWaiting = true;
-        kit::CheckStatus();
-        kit::GiveUpTimeSlice();
-    }
-    kit::TerminalState.KeyWaiting = false;
-    return local;
-}
+// The door's wait looks before it ticks: a key that is already there is taken
+// without a tick. The time slice it gives away ends at a key, a caller's byte
+// or the next clock deadline (at most a short slice, so the page's clock never
+// lags).
+constexpr kit::KeyWait DoorKeyWait{.order = kit::KeyWaitOrder::LookThenTick,
+                                   .localKeyWaiting = dv::DosKeyWaiting,
+                                   .eachPass = EachWaitPass};
 
 char ReadLocalKey(bool& extended) {
     char key = pc::ReadKey();
@@ -85,7 +74,7 @@ char ReadDoorKey(bool& extended) {
     // Child programs that hotkeys start (shell, sysop commands, chat, send
     // file) change back to the directory this call began in.
     extended = false;
-    bool local = WaitForKey();
+    bool local = kit::WaitForKey(DoorKeyWait) == kit::KeySide::Local;
     char key = local ? ReadLocalKey(extended) : ReadCallerKey(extended);
     if (extended) SysopHotkey(static_cast<uint8_t>(key));
     return key;

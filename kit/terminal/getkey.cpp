@@ -1,8 +1,8 @@
 #include "kit/state/terminalstate.h"
 #include "kit/terminal/fossillink.h"
+#include "kit/terminal/keywait.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "kit/terminal/timeslice.h"
 #include "platform/textcon.h"
 
 namespace kit {
@@ -13,14 +13,9 @@ constexpr uint8_t ScanF1 = 0x3B;
 constexpr uint8_t ScanF10 = 0x44;
 constexpr uint8_t ScanAltD = 0x20;
 
-// KeyWaiting is true only while the wait runs its tick, also when the tick
-// ends the program.
-struct KeyWaitTick {
-    KeyWaitTick() { TerminalState.KeyWaiting = true; }
-    ~KeyWaitTick() { TerminalState.KeyWaiting = false; }
-    KeyWaitTick(const KeyWaitTick&) = delete;
-    KeyWaitTick& operator=(const KeyWaitTick&) = delete;
-};
+// GetKey's wait: the BIOS keyboard test, a tick before every look.
+constexpr KeyWait KitKeyWait{.order = KeyWaitOrder::TickThenLook,
+                             .localKeyWaiting = pc::KeyPressed};
 
 // An extended local key while the kit waits: status pages and Alt-D are
 // acted on, every other one is dropped.
@@ -37,32 +32,16 @@ void ExtendedKey(uint8_t scan) {
 } // namespace
 
 char GetKey() {
-    TerminalStateRecord& t = TerminalState;
     for (;;) {
         CheckStatus();
-        t.InactivityLeft = t.InactivityLimit;
-        bool localKey = false;
-        for (;;) {
-            {
-                KeyWaitTick waiting;
-                CheckStatus();
-            }
-            // The local keyboard comes first when both sides have a key. A
-            // key that is already there is taken before the processor is
-            // given away, so keys that arrive together (an ANSI cursor key,
-            // fast typing) do not wait a time slice each.
-            localKey = pc::KeyPressed();
-            if (localKey || (!t.LocalMode && CharWaiting())) break;
-            GiveUpTimeSlice();
-        }
-        if (localKey) {
+        if (WaitForKey(KitKeyWait) == KeySide::Local) {
             char ch = pc::ReadKey();
             if (ch != 0) return ch;
             ExtendedKey(static_cast<uint8_t>(pc::ReadKey()));
             continue;
         }
         CheckStatus();
-        return ReceiveChar(t.ComPort);
+        return ReceiveChar(TerminalState.ComPort);
     }
 }
 

@@ -257,6 +257,56 @@ TEST_F(ReadDoorKeyTest, TheWaitRunsTheSupervision) {
     EXPECT_EQ(termtest::RunKit([this] { Read(); }), kit::ExitTimeUp);
 }
 
+// Both key readers wait through the kit's one key wait: each starts the
+// inactivity allowance afresh and counts it down while it waits. An allowance
+// of 1 is left from an earlier wait; the caller's key comes some time after
+// the wait began at 12:00:30. The kit's reader ticks before it looks, the
+// door's looks first: a key that comes with the boundary of the last minute
+// ends the kit's wait with code 3, while the door takes it.
+struct ReaderCase {
+    const char* reader;
+    char (*read)();
+    int64_t keyAfterMs;
+    int code;
+    const char* bells;
+};
+std::ostream& operator<<(std::ostream& os, const ReaderCase& c) {
+    return os << c.reader << " key after " << c.keyAfterMs << " ms";
+}
+
+char DoorKey() {
+    bool extended = false;
+    return console::ReadDoorKey(extended);
+}
+
+class ReaderWaitTest : public ConsoleTest, public ::testing::WithParamInterface<ReaderCase> {};
+
+TEST_P(ReaderWaitTest, TheAllowanceStartsAfreshAndRunsDownWhileTheReaderWaits) {
+    const ReaderCase& c = GetParam();
+    Remote(true);
+    kit::TerminalState.InactivityLeft = 1;
+    const int64_t at = clock.MonotonicMs() + c.keyAfterMs;
+    Fake.onCall = [this, at, typed = false]() mutable {
+        if (!typed && clock.MonotonicMs() >= at) {
+            Fake.input.push_back('y');
+            typed = true;
+        }
+    };
+    char key = 0;
+    EXPECT_EQ(termtest::RunKit([&] { key = c.read(); }), c.code);
+    EXPECT_EQ(key, c.code == 0 ? 'y' : 0); // no key when the wait ends the door
+    EXPECT_EQ(Fake.sent, c.bells);
+    EXPECT_FALSE(kit::TerminalState.KeyWaiting);
+}
+
+// 12:04:10 comes after the warning bell of 12:04; 12:05:00 is the last
+// minute's boundary.
+INSTANTIATE_TEST_SUITE_P(BothReaders, ReaderWaitTest,
+                         ::testing::Values(ReaderCase{"GetKey", kit::GetKey, 220000, 0, "\a"},
+                                           ReaderCase{"ReadDoorKey", DoorKey, 220000, 0, "\a"},
+                                           ReaderCase{"GetKey", kit::GetKey, 270000, 3, "\a\a\a\a"},
+                                           ReaderCase{"ReadDoorKey", DoorKey, 270000, 0, "\a"}));
+
 TEST(StuffKeys, WrapsAndDropsKeysWhenTheBufferIsFull) {
     kittest::ResetPc();
     for (int i = 0; i < 20; ++i) console::StuffKey(static_cast<uint16_t>('a' + i));
