@@ -11,10 +11,11 @@
 #include "kit/state/terminalstate.h"
 #include "kit/terminal/fossillink.h"
 #include "liner/records/doorfiles.h"
+#include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/fossil/fossil.h"
 #include "platform/runtime.h"
-#include "platform/startup.h"
+#include "platform/textcon.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,10 @@ void Measure(const char* what, uint8_t dosMajor, int ms) {
 }
 
 void Body() {
-    pc::StartPc(pc::DisplayChoice(pc::DisplayKind::Headless));
+    pc::InstallPcServices();
+    pc::InstallFossilDriver();
+    pc::StartDisplay(pc::DisplayChoice(pc::DisplayKind::Headless));
+    pc::InitTextConsole();
     dv::InitDirectVideo();
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) pc::Halt(1);
