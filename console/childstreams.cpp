@@ -4,27 +4,19 @@
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/fossil/fossil.h"
-
-#include <fcntl.h>
-#include <unistd.h>
+#include "platform/nulldevice.h"
 
 namespace console {
 
 namespace {
-
-// Nothing to read, nowhere to write: for a sysop's program when the door
-// has no sysop's terminal.
-int NullDevice() {
-    static int fd = open("/dev/null", O_RDWR | O_CLOEXEC);
-    return fd;
-}
 
 pc::ChildStreams SysopStreams() {
     pc::ChildStreams s;
     switch (pc::ActiveDisplay()) {
     case pc::DisplayKind::Terminal: break; // the door's own terminal
     case pc::DisplayKind::Device: s.in = s.out = s.err = pc::SysopTerminalFd(); break;
-    default: s.in = s.out = s.err = NullDevice(); break;
+    // Nothing to read, nowhere to write: the door has no sysop's terminal.
+    default: s.in = s.out = s.err = pc::NullDevice(); break;
     }
     return s;
 }

@@ -4,6 +4,7 @@
 #include "platform/dos.h"
 #include "platform/intr.h"
 #include "platform/pcmem.h"
+#include "platform/privatefile.h"
 #include "platform/regs.h"
 #include "platform/runtime.h"
 
@@ -11,7 +12,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 
 namespace console {
 
@@ -190,7 +190,7 @@ bool CreateSwapFile() {
     // The image holds the door's memory, the caller's record with it, and
     // is read back into the door: nobody but the door's own user may read
     // or change it.
-    if (fchmod(SwapHandle.fd, 0600) != 0) {
+    if (!pc::MakePrivate(SwapHandle)) {
         pc::Close(SwapHandle);
         pc::Erase(SwapHandle);
         pc::IOResult();

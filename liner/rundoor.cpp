@@ -30,8 +30,6 @@
 #include "platform/runtime.h"
 #include "platform/textcon.h"
 
-#include <unistd.h>
-
 namespace liner {
 
 void ProbeDesqview() {
@@ -80,7 +78,7 @@ void ClaimTerminalForLocalScreen() {
         pc::FossilPortUsesStandardStreams(kit::TerminalState.ComPort))
         return;
     if (pc::ActiveDisplay() != pc::DisplayKind::Headless) return;
-    if (!pc::FossilUsesStandardStreams() || !isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return;
+    if (!pc::FossilUsesStandardStreams() || !pc::StandardStreamsAreTerminals()) return;
     pc::StartDisplay(pc::DisplayChoice(pc::DisplayKind::Terminal));
 }
 

@@ -72,6 +72,10 @@ DisplayKind ChooseDisplay(const DisplayChoice& choice, bool stdinIsTty, bool std
     return DisplayKind::Headless;
 }
 
+bool StandardStreamsAreTerminals() {
+    return isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+}
+
 void StartDisplay(const DisplayChoice& choice) {
     StopDisplay();
     if (!atexitDone) {

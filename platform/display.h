@@ -57,6 +57,9 @@ struct DisplayChoice {
 DisplayKind ChooseDisplay(const DisplayChoice& choice, bool stdinIsTty, bool stdoutIsTty,
                           const char* localTty);
 
+// True when the program's standard input and output are both terminals.
+bool StandardStreamsAreTerminals();
+
 // Starts the chosen backend (stopping one already running). A terminal that
 // cannot be used (unknown type, device that does not open) gives a message
 // on standard error and the headless backend.

@@ -29,6 +29,14 @@ extern "C" void OnBreakSignal(int) {
     breakFlag = 1;
 }
 
+void BreakOnSignal(int signal) {
+    struct sigaction sa {};
+    sa.sa_handler = OnBreakSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: a blocking wait returns and sees the break
+    sigaction(signal, &sa, nullptr);
+}
+
 extern "C" char __executable_start;
 
 CodeAddress AddressOf(const void* returnAddress) {
@@ -160,6 +168,10 @@ bool BreakPending() {
     return breakFlag != 0;
 }
 
+void BreakOnHangUp() {
+    BreakOnSignal(SIGHUP);
+}
+
 void CheckBreak() {
     if (breakFlag && !haltInProgress) {
         breakFlag = 0;
@@ -170,12 +182,8 @@ void CheckBreak() {
 int RunProgram(int argc, char** argv, void (*main)()) {
     SetArgs(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
-    struct sigaction sa {};
-    sa.sa_handler = OnBreakSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no SA_RESTART: a blocking wait returns and sees the break
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
+    BreakOnSignal(SIGINT);
+    BreakOnSignal(SIGTERM);
     // A hang-up of the controlling terminal is seen by the caller's link
     // as a lost carrier, not as a signal that kills the door.
     std::signal(SIGHUP, SIG_IGN);

@@ -83,6 +83,12 @@ void RaiseBreak();
 bool BreakPending();
 void CheckBreak();
 
+// From now on a hang-up of the program's terminal (SIGHUP) raises
+// Ctrl-Break as well, instead of being ignored; a blocking wait returns and
+// sees the break. For a program that has nothing to do once its terminal is
+// gone.
+void BreakOnHangUp();
+
 // Runs after the exit chain with the run-time error message ("Runtime error
 // 002 at 0000:1A2B.", or nullptr when there is none). The display gives the
 // terminal back here and shows the message where the sysop reads it; without

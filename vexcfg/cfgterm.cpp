@@ -4,9 +4,6 @@
 #include "platform/display.h"
 #include "platform/runtime.h"
 
-#include <csignal>
-#include <cstdio>
-
 namespace vexcfg {
 
 namespace {
@@ -25,19 +22,13 @@ void TerminalExit() {
 
 } // namespace
 
-extern "C" void OnHangUp(int) {
-    pc::RaiseBreak();
-}
-
 void InstallTerminalExit() {
     savedExit = pc::ExitProc;
     pc::ExitProc = TerminalExit;
     if (pc::ActiveDisplay() != pc::DisplayKind::Terminal) return;
-    struct sigaction sa {};
-    sa.sa_handler = OnHangUp;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // the key wait returns and sees the break
-    sigaction(SIGHUP, &sa, nullptr);
+    // A closed terminal ends the session; the key wait returns and sees the
+    // break.
+    pc::BreakOnHangUp();
 }
 
 } // namespace vexcfg
