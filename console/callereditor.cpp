@@ -8,8 +8,8 @@
 #include "directvideo/directvideo.h"
 #include "kit/context/dropfiles.h"
 #include "kit/state/doorstate.h"
+#include "kit/state/exitinfofile.h"
 #include "kit/terminal/dooroutput.h"
-#include "platform/dos.h"
 #include "platform/textcon.h"
 
 #include <algorithm>
@@ -30,26 +30,6 @@ void LocalColours(uint8_t foreground, uint8_t background) {
 void WriteAt(uint8_t column, uint8_t row, std::string_view text) {
     dv::SetCursorPos(column, row);
     pc::ConWrite(text);
-}
-
-// Record 0 of exitinfo.bbs, read and written whole; every file error is a
-// run-time I/O error. The file is not truncated on writing.
-void ReadRecord(kit::ExitInfoRecord& rec) {
-    pc::FileRec f;
-    pc::FileMode = pc::ReadWriteDenyNone;
-    pc::Assign(f, kit::ExitInfoFileName);
-    pc::Reset(f, sizeof rec);
-    pc::BlockRead(f, &rec, 1);
-    pc::Close(f);
-}
-
-void WriteRecord(const kit::ExitInfoRecord& rec) {
-    pc::FileRec f;
-    pc::FileMode = pc::ReadWriteDenyNone;
-    pc::Assign(f, kit::ExitInfoFileName);
-    pc::Reset(f, sizeof rec);
-    pc::BlockWrite(f, &rec, 1);
-    pc::Close(f);
 }
 
 // Window and values drawn again, then the next field letter.
@@ -90,7 +70,7 @@ void EditFlagField(const EditorField& f) {
     FieldEntry e =
         EditFlags(ValueColumn, f.Row, f.EntryWidth, kit::DoorState.FlagText[set - 1].view());
     EditorWorkCopy.Flags[set - 1] = FlagsFromText(e.Text);
-    WriteRecord(EditorWorkCopy);
+    kit::WriteExitInfo(EditorWorkCopy);
     kit::GetDorinfo();
 }
 
@@ -107,11 +87,11 @@ bool AnswerSaveQuestion() {
         if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
         if (static_cast<uint8_t>(key) >= 32) pc::ConWriteChar(key);
         if (key == 'Y') {
-            WriteRecord(EditorWorkCopy);
+            kit::WriteExitInfo(EditorWorkCopy);
             return true;
         }
         if (key == 'N') {
-            WriteRecord(EditorOriginal);
+            kit::WriteExitInfo(EditorOriginal);
             return true;
         }
         if (key == EscKey) {
@@ -124,7 +104,7 @@ bool AnswerSaveQuestion() {
 } // namespace
 
 void EditCaller() {
-    ReadRecord(EditorWorkCopy);
+    kit::ReadExitInfo(EditorWorkCopy);
     EditorOriginal = EditorWorkCopy;
     LocalColours(LightGrey, Blue);
     char key = Redisplay();

@@ -1,8 +1,7 @@
 #include "console/exitinfopage.h"
 
 #include "console/consolestate.h"
-#include "kit/state/exitinfo.h"
-#include "platform/dos.h"
+#include "kit/state/exitinfofile.h"
 
 namespace console {
 
@@ -11,16 +10,8 @@ constexpr uint8_t CdPage = 11;
 }
 
 void SetExitInfoPage(uint8_t page) {
-    kit::ExitInfoRecord record;
-    pc::FileRec f;
-    pc::Assign(f, "EXITINFO.BBS");
-    pc::Reset(f, sizeof(record));
-    pc::BlockRead(f, &record, 1);
-    pc::Close(f);
-    record.StatusLine = page;
-    pc::Rewrite(f, sizeof(record));
-    pc::BlockWrite(f, &record, 1);
-    pc::Close(f);
+    kit::UpdateExitInfo([page](kit::ExitInfoRecord& rec) { rec.StatusLine = page; },
+                        kit::ExitInfoWriteBack::Anew);
     if (page != CdPage) CdPageActive = false;
 }
 

@@ -147,6 +147,7 @@ void MainMenu() {
     LinerState.LastKey = ReadKey();
     switch (LinerState.LastKey) {
     case GraveAccent:
+        // The caller's name as the drop-file reader read it: the kit's copy.
         if (kit::DoorState.ExitInfo.Name.view() != ConfigRa.Sysop.view()) return;
         LinerState.AddAllowed = true;
         console::RestartPending = true;

@@ -4,7 +4,7 @@
 #include "kit/context/dorinfo.h"
 #include "kit/state/debuglog.h"
 #include "kit/state/doorstate.h"
-#include "kit/state/exitinfo.h"
+#include "kit/state/exitinfofile.h"
 #include "kit/state/terminalstate.h"
 #include "kit/state/textroutines.h"
 #include "kit/terminal/fossillink.h"
@@ -67,7 +67,7 @@ void GetDorinfo() {
         pc::Halt(ExitNoExitInfo);
     }
     WriteLog("Reading EXITINFO.BBS");
-    ReadExitInfo(DoorState.ExitInfo);
+    LoadKitExitInfo();
 
     for (int k = 0; k < 4; ++k) DoorState.FlagText[k] = FlagsToText(DoorState.ExitInfo.Flags[k]);
     if (DoorState.ExitInfo.ScreenLength > 0)

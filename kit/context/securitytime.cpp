@@ -4,31 +4,23 @@
 #include "kit/context/dorinfo.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfo.h"
+#include "kit/state/exitinfofile.h"
 #include "kit/state/terminalstate.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "platform/dos.h"
 #include "platform/runtime.h"
 
+#include <functional>
 #include <string>
 
 namespace kit {
 
 namespace {
 
-// Reads the record, lets change alter it, and writes it back in place.
-template <typename Change> void UpdateExitInfo(Change change) {
+// The record changed in place; a missing file ends the program with code 5.
+void ChangeExitInfo(const std::function<void(ExitInfoRecord&)>& change) {
     if (!FileExists(ExitInfoFileName)) pc::Halt(ExitNoExitInfo);
-    ExitInfoRecord rec;
-    pc::FileRec f;
-    pc::FileMode = pc::ReadWriteDenyNone;
-    pc::Assign(f, ExitInfoFileName);
-    pc::Reset(f, sizeof(ExitInfoRecord));
-    pc::BlockRead(f, &rec, 1);
-    change(rec);
-    pc::Seek(f, 0);
-    pc::BlockWrite(f, &rec, 1);
-    pc::Close(f);
+    UpdateExitInfo(change);
 }
 
 // Replaces one line (1-based) of DORINFO1.DEF and rewrites its twelve lines.
@@ -53,7 +45,7 @@ void RedrawStatusLine() {
 } // namespace
 
 void SetSecurity(uint16_t level) {
-    UpdateExitInfo([&](ExitInfoRecord& rec) { rec.Security = level; });
+    ChangeExitInfo([&](ExitInfoRecord& rec) { rec.Security = level; });
     UpdateDorinfoLine(11, std::to_string(level));
     DoorState.SecurityLevel = level;
     RedrawStatusLine();
@@ -61,7 +53,7 @@ void SetSecurity(uint16_t level) {
 
 void AddTime(int16_t minutes) {
     uint16_t timeLimit = 0;
-    UpdateExitInfo([&](ExitInfoRecord& rec) {
+    ChangeExitInfo([&](ExitInfoRecord& rec) {
         rec.Elapsed = static_cast<int16_t>(rec.Elapsed - minutes);
         rec.TimeLimit = static_cast<uint16_t>(rec.TimeLimit + minutes);
         TerminalState.TimeLeft = static_cast<int16_t>(TerminalState.TimeLeft + minutes);
@@ -73,7 +65,7 @@ void AddTime(int16_t minutes) {
 
 void SubtractTime(int16_t minutes) {
     uint16_t timeLimit = 0;
-    UpdateExitInfo([&](ExitInfoRecord& rec) {
+    ChangeExitInfo([&](ExitInfoRecord& rec) {
         rec.Elapsed = static_cast<int16_t>(rec.Elapsed + minutes);
         rec.TimeLimit = static_cast<uint16_t>(rec.TimeLimit - minutes);
         timeLimit = rec.TimeLimit;

@@ -8,6 +8,7 @@
 // bytes past a string's length are left as they came from the file.
 // The integer fields are unaligned: read them by value (a local copy, or
 // +Rec.Field where a reference would bind, as in a test's EXPECT_EQ).
+// The file itself is read and written only through exitinfofile.h.
 #pragma once
 #include "platform/pstring.h"
 
@@ -127,15 +128,6 @@ static_assert(offsetof(ExitInfoRecord, NumberPages) == 1303);
 static_assert(offsetof(ExitInfoRecord, Filler1305) == 1305);
 static_assert(offsetof(ExitInfoRecord, StatusLine) == 2263);
 static_assert(offsetof(ExitInfoRecord, Filler2264) == 2264);
-
-// The file name, relative to the current directory.
-constexpr const char* ExitInfoFileName = "exitinfo.bbs";
-
-// Reads record 0 of exitinfo.bbs in the current directory whole, with the
-// file-sharing mode read-write, deny none. The caller checks first that the
-// file exists; a file shorter than one record, or any other file error, is
-// a run-time I/O error and leaves rec as it was.
-void ReadExitInfo(ExitInfoRecord& rec);
 
 // The caller's security and time, changed in EXITINFO.BBS and DORINFO1.DEF
 // together. A missing EXITINFO.BBS ends the program with exit code 5, a

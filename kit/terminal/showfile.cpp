@@ -2,6 +2,7 @@
 
 #include "kit/state/clocktext.h"
 #include "kit/state/doorstate.h"
+#include "kit/state/exitinfofile.h"
 #include "kit/state/terminalstate.h"
 #include "kit/state/textroutines.h"
 #include "kit/terminal/delay.h"
@@ -37,16 +38,6 @@ std::string YesNo(bool yes) {
 }
 std::string BitText(const std::string& flags, int bit) {
     return YesNo(flags[bit] == 'X');
-}
-
-void ReadExitInfo() {
-    if (!FileExists(ExitInfoFileName)) pc::Halt(ExitNoExitInfo);
-    pc::FileMode = pc::ReadWriteDenyNone;
-    pc::FileRec f;
-    pc::Assign(f, ExitInfoFileName);
-    pc::Reset(f, sizeof(ExitInfoRecord));
-    pc::BlockRead(f, &DoorState.ExitInfo, 1);
-    pc::Close(f);
 }
 
 // The yes/no codes shared by the caller and the system codes; false when
@@ -238,7 +229,9 @@ void ColorFromCode(std::string_view code) {
 
 void ShowFile(std::string_view fileName, std::string_view directory) {
     if (TerminalState.StatusLineOn) DrawStatusLine();
-    ReadExitInfo();
+    // The kit's copy of the record is read afresh for every file.
+    if (!FileExists(ExitInfoFileName)) pc::Halt(ExitNoExitInfo);
+    LoadKitExitInfo();
     AttributeTexts attrs{FlagsToText(DoorState.ExitInfo.Attribute),
                          FlagsToText(DoorState.ExitInfo.Attribute2)};
 

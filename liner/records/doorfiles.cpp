@@ -1,6 +1,7 @@
 #include "liner/records/doorfiles.h"
 
 #include "kit/state/doorstate.h"
+#include "kit/state/exitinfofile.h"
 #include "liner/records/linerstore.h"
 #include "platform/dos.h"
 #include "platform/runtime.h"
@@ -72,11 +73,7 @@ void LoadFiles() {
     pc::Close(cfg);
     Config = config;
 
-    pc::FileRec info;
-    if (!TryReset(info, ExitInfoName, sizeof(kit::ExitInfoRecord)))
-        Halting("EXITINFO.BBS NOT FOUND, HALTING");
-    ReadUpTo(info, DoorExitInfo);
-    pc::Close(info);
+    if (!kit::TryReadExitInfo(DoorExitInfo)) Halting("EXITINFO.BBS NOT FOUND, HALTING");
 
     pc::FileRec ra;
     if (!TryReset(ra, pc::GetEnv("RA") + "\\config.ra", sizeof(ConfigRaRecord)))

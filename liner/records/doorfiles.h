@@ -12,12 +12,10 @@ namespace liner {
 constexpr const char* StoreFileName = "vexline.dat";
 constexpr const char* ConfigFileName = "vexline.cfg";
 constexpr const char* StoreLockName = "vexline.lck";
-// In the current directory.
-constexpr const char* ExitInfoName = "exitinfo.bbs";
 
 extern ConfigRecord Config;              // vexline.cfg
 extern ConfigRaRecord ConfigRa;          // CONFIG.RA in the directory named by RA
-extern kit::ExitInfoRecord DoorExitInfo; // the door's own copy of exitinfo.bbs
+extern kit::ExitInfoRecord DoorExitInfo; // the door's own copy of exitinfo.bbs, loaded here
 
 // Reads vexline.dat (creating it when missing), vexline.cfg, exitinfo.bbs and
 // CONFIG.RA. A missing vexline.cfg, exitinfo.bbs or CONFIG.RA clears the

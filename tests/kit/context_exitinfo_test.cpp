@@ -1,4 +1,5 @@
 #include "kit/state/exitinfo.h"
+#include "kit/state/exitinfofile.h"
 #include "kit/state/terminalstate.h"
 #include "tests/kit/context_support.h"
 

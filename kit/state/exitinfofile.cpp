@@ -1,0 +1,72 @@
+#include "kit/state/exitinfofile.h"
+
+#include "kit/state/doorstate.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+
+namespace kit {
+
+namespace {
+
+void Open(pc::FileRec& f) {
+    pc::FileMode = pc::ReadWriteDenyNone;
+    pc::Assign(f, ExitInfoFileName);
+    pc::Reset(f, sizeof(ExitInfoRecord));
+}
+
+} // namespace
+
+void ReadExitInfo(ExitInfoRecord& rec) {
+    ExitInfoRecord read;
+    pc::FileRec f;
+    Open(f);
+    pc::BlockRead(f, &read, 1);
+    pc::Close(f);
+    rec = read;
+}
+
+bool TryReadExitInfo(ExitInfoRecord& rec) {
+    pc::FileRec f;
+    {
+        pc::IoCheckOff unchecked;
+        Open(f);
+        if (pc::IOResult() != 0) return false;
+    }
+    ExitInfoRecord read, whole;
+    uint32_t got = 0;
+    pc::BlockRead(f, &read, 1, &got);
+    if (got == 1) whole = read;
+    rec = whole;
+    pc::Close(f);
+    return true;
+}
+
+void WriteExitInfo(const ExitInfoRecord& rec) {
+    pc::FileRec f;
+    Open(f);
+    pc::BlockWrite(f, &rec, 1);
+    pc::Close(f);
+}
+
+void UpdateExitInfo(const std::function<void(ExitInfoRecord&)>& change, ExitInfoWriteBack how) {
+    ExitInfoRecord rec;
+    pc::FileRec f;
+    Open(f);
+    pc::BlockRead(f, &rec, 1);
+    if (how == ExitInfoWriteBack::Anew) {
+        pc::Close(f);
+        change(rec);
+        pc::Rewrite(f, sizeof rec);
+    } else {
+        change(rec);
+        pc::Seek(f, 0);
+    }
+    pc::BlockWrite(f, &rec, 1);
+    pc::Close(f);
+}
+
+void LoadKitExitInfo() {
+    ReadExitInfo(DoorState.ExitInfo);
+}
+
+} // namespace kit
