@@ -4,21 +4,15 @@
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
 #include "liner/leave.h"
+#include "liner/lineedit.h"
 #include "liner/linerstate.h"
 #include "liner/records/doorfiles.h"
 #include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
 
-#include <algorithm>
-
 namespace liner {
 
 namespace {
-
-constexpr char KeyBackspace = 8;
-constexpr char KeyEnter = 13;
-constexpr char KeyEsc = 27;
-constexpr char KeyUp = 'H', KeyDown = 'P', KeyLeft = 'K', KeyRight = 'M', KeyDelete = 'S';
 
 // Columns of the prompt bar, from LightbarPos.
 int BarColumn() {
@@ -38,49 +32,62 @@ void WriteAt(int column, int row, uint8_t foreground, std::string_view text) {
     kit::WriteColor(0, foreground, 0, text);
 }
 
-void ShowCurrentColor() {
-    WriteAt(BarColumn() + ColorNameAt, BarRow(), Colour(LinerState.CurrentColor), CurrentColorText);
+void ShowColorName(int16_t color) {
+    WriteAt(BarColumn() + ColorNameAt, BarRow(), Colour(color), CurrentColorText);
 }
 
-void FlashArrow(int at, const char* arrow) {
-    WriteAt(BarColumn() + at, BarRow(), 1, arrow);
+// The arrow lights up dark and comes back white; the colour name is shown
+// in the colour the picker steps from.
+void FlashArrow(ColorArrow arrow, int16_t colorBefore) {
+    const int at = arrow == ColorArrow::Up ? UpArrowAt : DownArrowAt;
+    const char* glyph = arrow == ColorArrow::Up ? "\x1E" : "\x1F";
+    WriteAt(BarColumn() + at, BarRow(), 1, glyph);
     kit::Delay(10);
-    WriteAt(BarColumn() + at, BarRow(), 15, arrow);
-    ShowCurrentColor();
+    WriteAt(BarColumn() + at, BarRow(), 15, glyph);
+    ShowColorName(colorBefore);
 }
 
 pc::PString<255>& SlotColors() {
     return LinerStore.Colors[LinerState.NewSlot - 1];
 }
 
-// Replaces character p (1-based) of a text, or appends it when p is past
-// the end.
-void PutAt(std::string& s, size_t p, char ch) {
-    if (p <= s.size())
-        s[p - 1] = ch;
-    else
-        s.push_back(ch);
+// Where the line stands: character i at column columnBase + i of row, and
+// what stands behind its end.
+struct LinePlace {
+    int columnBase;
+    int row;
+    char fillChar;
+    uint8_t fillColour;
+};
+
+// Character i (1-based) in its colour, or in the colour drawn last when it
+// has none.
+void DrawCharacter(const LineEdit& edit, size_t i, const LinePlace& at) {
+    uint8_t code = i <= edit.colors.size() ? static_cast<uint8_t>(edit.colors[i - 1]) : 0;
+    WriteAt(at.columnBase + static_cast<int>(i), at.row, ColorAttr(code),
+            std::string(1, edit.text[i - 1]));
 }
 
-void RemoveAt(std::string& s, size_t p) {
-    if (p >= 1 && p <= s.size()) s.erase(p - 1, 1);
+// Characters from..end of the line and the fill character behind them.
+void DrawTail(const LineEdit& edit, size_t from, const LinePlace& at) {
+    for (size_t i = from; i <= edit.text.size(); ++i) DrawCharacter(edit, i, at);
+    WriteAt(at.columnBase + static_cast<int>(edit.text.size()) + 1, at.row, at.fillColour,
+            std::string(1, at.fillChar));
 }
 
-bool IsDigit(char ch) {
-    return ch >= '0' && ch <= '9';
+// Before each key: the colour name, the character the last key changed, and
+// the cursor behind the character left of it.
+void DrawBeforeKey(const LineEdit& edit, const LineRedraw& redraw, const LinePlace& at) {
+    ShowColorName(edit.color);
+    if (redraw.character >= 1) DrawCharacter(edit, redraw.character, at);
+    MoveTo(at.columnBase + static_cast<int>(edit.cursor) + 1, at.row);
 }
 
-// After a character was taken out of the line: the rest of it again, one
-// place to the left, and the fill character where its end was.
-void RedrawRest(const std::string& text, const std::string& colors, int columnBase, int row,
-                size_t from, char fillChar, uint8_t fillColour) {
-    for (size_t i = from; i <= text.size(); ++i) {
-        uint8_t code = i <= colors.size() ? static_cast<uint8_t>(colors[i - 1]) : 0;
-        WriteAt(columnBase + static_cast<int>(i), row, ColorAttr(code),
-                std::string(1, text[i - 1]));
-    }
-    WriteAt(columnBase + static_cast<int>(text.size()) + 1, row, fillColour,
-            std::string(1, fillChar));
+// Right after a key: the arrow that flashes and the rest of the line that
+// moved.
+void DrawAfterKey(const LineEdit& edit, const LineRedraw& redraw, const LinePlace& at) {
+    if (redraw.arrow != ColorArrow::None) FlashArrow(redraw.arrow, redraw.colorBefore);
+    if (redraw.tailFrom >= 1) DrawTail(edit, redraw.tailFrom, at);
 }
 
 } // namespace
@@ -90,18 +97,6 @@ uint8_t ColorAttr(uint8_t code) {
     return LinerState.LastColor;
 }
 
-void ColorUp() {
-    FlashArrow(UpArrowAt, "\x1E");
-    LinerState.CurrentColor = static_cast<int16_t>(LinerState.CurrentColor + 1);
-    if (LinerState.CurrentColor > 15) LinerState.CurrentColor = 1;
-}
-
-void ColorDown() {
-    FlashArrow(DownArrowAt, "\x1F");
-    LinerState.CurrentColor = static_cast<int16_t>(LinerState.CurrentColor - 1);
-    if (LinerState.CurrentColor < 1) LinerState.CurrentColor = 15;
-}
-
 void DrawPromptBar() {
     const int c = BarColumn(), row = BarRow();
     MoveTo(c, row);
@@ -109,101 +104,32 @@ void DrawPromptBar() {
     WriteAt(c + 4, row, 7, PromptText);
     WriteAt(c + UpArrowAt, row, 15, "\x1E");
     WriteAt(c + DownArrowAt, row, 15, "\x1F");
-    ShowCurrentColor();
+    ShowColorName(LinerState.CurrentColor);
 }
 
 std::string EditWallLine(int columnBase, int row, int maxLength, std::string_view startText,
                          char fillChar, uint8_t fillColour) {
+    const LinePlace at{columnBase, row, fillChar, fillColour};
     LinerState.ColorBuffer = "";
     LinerState.LastColor = 0;
-    int digits = 0;
     SlotColors() = "";
     DrawPromptBar();
 
-    std::string text(startText.substr(0, 255));
-    size_t p = text.size();
-    std::string colors = SlotColors().str(); // the editor's own copy, by character
-    std::string shown = "kut";               // so that the first pass redraws
-    const size_t maxLen = maxLength < 0 ? 0 : static_cast<size_t>(std::min(maxLength, 255));
-
-    char key = 0;
-    do {
-        ShowCurrentColor();
-        if (text != shown) {
-            if (p >= 1) {
-                uint8_t code = p <= colors.size() ? static_cast<uint8_t>(colors[p - 1]) : 0;
-                WriteAt(columnBase + static_cast<int>(p), row, ColorAttr(code),
-                        std::string(1, text[p - 1]));
-            }
-            shown = text;
-        }
-        MoveTo(columnBase + static_cast<int>(p) + 1, row);
-
+    LineEdit edit = StartEdit(startText, maxLength, LinerState.CurrentColor);
+    LineRedraw redraw = FirstRedraw(edit);
+    for (;;) {
+        DrawBeforeKey(edit, redraw, at);
         bool extended = false;
-        key = console::ReadDoorKey(extended);
-        if (extended) {
-            std::string slot = SlotColors().str();
-            switch (key) {
-            case KeyUp: ColorUp(); break;
-            case KeyDown: ColorDown(); break;
-            case KeyRight: ++p; break;
-            case KeyLeft:
-                if (p > 0) --p;
-                break;
-            case KeyDelete:
-                if (p < text.size()) {
-                    RemoveAt(text, p + 1);
-                    RemoveAt(slot, p + 1);
-                    RemoveAt(colors, p + 1);
-                    SlotColors() = slot;
-                    RedrawRest(text, colors, columnBase, row, p + 1, fillChar, fillColour);
-                    shown = text;
-                }
-                if (p > 0) --p;
-                break;
-            default: break;
-            }
-            if (p > text.size()) p = text.size();
-            key = 0; // an extended key never ends the line
-            continue;
-        }
-
-        const auto k = static_cast<uint8_t>(key);
-        if (key == KeyBackspace) {
-            if (p > 0) {
-                if (IsDigit(text[p - 1])) --digits;
-                std::string slot = SlotColors().str();
-                RemoveAt(text, p);
-                RemoveAt(slot, p);
-                RemoveAt(colors, p);
-                SlotColors() = slot;
-                --p;
-                RedrawRest(text, colors, columnBase, row, p + 1, fillChar, fillColour);
-            }
-        } else if (key == KeyEsc) {
-            text = std::string(startText);
-            AbortEdit();
-        } else if (k >= 32 && text.size() < maxLen) {
-            bool take = true;
-            if (IsDigit(key)) {
-                ++digits;
-                if (digits > MaxDigits) {
-                    digits = MaxDigits;
-                    take = false;
-                }
-            }
-            if (take) {
-                ++p;
-                PutAt(text, p, key);
-                PutAt(colors, p, static_cast<char>(LinerState.CurrentColor));
-                std::string slot = SlotColors().str();
-                PutAt(slot, p, static_cast<char>(LinerState.CurrentColor));
-                SlotColors() = slot;
-            }
-        }
-    } while (key != KeyEnter && key != KeyEsc);
-    LinerState.ColorBuffer = colors;
-    return text;
+        const char key = console::ReadDoorKey(extended);
+        redraw = edit.Apply({key, extended});
+        LinerState.CurrentColor = edit.color;
+        SlotColors() = edit.colors;
+        if (redraw.end == EditEnd::Aborted) AbortEdit();
+        DrawAfterKey(edit, redraw, at);
+        if (redraw.end == EditEnd::Done) break;
+    }
+    LinerState.ColorBuffer = edit.colors;
+    return edit.text;
 }
 
 } // namespace liner

@@ -2,7 +2,10 @@
 // row. The caller picks the colour of the next characters with the up and
 // down arrows (shown in the prompt bar); every character keeps its colour in
 // the colour string of slot NewSlot. Typing overwrites; at most four digits
-// per line; Esc leaves the door.
+// per line; Esc leaves the door. What a key does to the line is LineEdit's
+// (lineedit.h); this side reads the keys, draws what LineEdit says and keeps
+// the door's copies: the slot's colour string and CurrentColor after every
+// key, ColorBuffer at the end.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -15,18 +18,12 @@ namespace liner {
 std::string EditWallLine(int columnBase, int row, int maxLength, std::string_view startText,
                          char fillChar, uint8_t fillColour);
 
-// Step CurrentColor (15 wraps to 1, 1 to 15) and flash the arrow.
-void ColorUp();
-void ColorDown();
 // code when it is 1..15, else the colour drawn last; the result becomes the
 // colour drawn last.
 uint8_t ColorAttr(uint8_t code);
 
 // The prompt bar of the editor on the row of LightbarPos.
 void DrawPromptBar();
-
-// The most digits a line may hold.
-constexpr int MaxDigits = 4;
 
 constexpr const char* PromptText =
     "Press [ ] or [ ] to change color [             ] Enter to save line";
