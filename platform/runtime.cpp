@@ -93,10 +93,6 @@ void Halt(int code) {
     Unwind();
 }
 
-void Halt() {
-    Halt(0);
-}
-
 __attribute__((noinline)) void RunError(int code) {
     ExitCode = code;
     ErrorAddrSet = true;
@@ -155,9 +151,6 @@ void SetEndOfProgramHook(EndOfProgramHook hook) {
 
 void RaiseBreak() {
     breakFlag = 1;
-}
-bool BreakPending() {
-    return breakFlag != 0;
 }
 
 void CheckBreak() {

@@ -28,7 +28,6 @@ extern bool ErrorAddrSet; // ErrorAddr <> nil
 extern CodeAddress ErrorAddr;
 
 [[noreturn]] void Halt(int code);
-[[noreturn]] void Halt();
 [[noreturn]] void RunError(int code);
 
 // The run-time error numbers of the I/O check.
@@ -80,7 +79,6 @@ class IoCheckOff {
 // CheckBreak (called at every key read and idle wait) ends the program with
 // exit code 255 as an ordinary end.
 void RaiseBreak();
-bool BreakPending();
 void CheckBreak();
 
 // Runs after the exit chain with the run-time error message ("Runtime error

@@ -287,7 +287,7 @@ TEST_F(KitTest, ProgramDirIsTheProgramsOwnDirectory) {
     std::string dir = DoorState.ProgramDir.str();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '\\');
-    EXPECT_EQ(pc::HostPath(dir), pc::ProgramDirHost());
+    EXPECT_EQ(pc::HostPath(dir), kittest::ProgramDirHost());
 }
 
 TEST_F(KitTest, DebugNoticeOnTheLocalScreenOnly) {

@@ -58,7 +58,7 @@ class KitTest : public ::testing::Test {
         return LogPath(node);
     }
     static std::string LogPath(const std::string& node) {
-        return pc::ProgramDirHost() + "DEBUG" + node + ".WKD";
+        return kittest::ProgramDirHost() + "DEBUG" + node + ".WKD";
     }
     // The lines of a log file (split at CR LF) and their message parts.
     static std::vector<std::string> LogLines(const std::string& node) {

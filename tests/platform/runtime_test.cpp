@@ -112,22 +112,21 @@ TEST(ErrnoMapping, CommonErrorsGetTheirDosNumbers) {
 
 namespace {
 
-bool breakAfterChild = true;
 int childExit = -1;
 
 TEST(ChildProgram, CtrlCAtTheTerminalWhileAChildRunsIsTheChildsOnly) {
     // The child interrupts its parent as a terminal's Ctrl-C would reach
-    // the whole foreground group; the door must not take it as Ctrl-Break.
+    // the whole foreground group; the door must not take it as Ctrl-Break:
+    // the break check after the child finds nothing to end the program for.
     static char name[] = "runtime_test";
     static char* argv[] = {name, nullptr};
     int code = pc::RunProgram(1, argv, [] {
         pc::Exec("/bin/sh", "/C kill -INT $PPID; exit 3");
         childExit = pc::DosExitCode();
-        breakAfterChild = pc::BreakPending();
+        pc::CheckBreak();
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(childExit, 3);
-    EXPECT_FALSE(breakAfterChild);
     std::signal(SIGINT, SIG_DFL);
 }
 
