@@ -74,12 +74,12 @@ int Terminate() {
 }
 
 int RunBody(void (*body)()) {
-    ExitCode = 0;
+    ExitCode = ExitNormal;
     ErrorAddrSet = false;
     InOutRes = 0;
     try {
         body();
-        ExitCode = 0;
+        ExitCode = ExitNormal;
     } catch (const HaltUnwind&) {
     }
     return Terminate();
@@ -156,7 +156,7 @@ void RaiseBreak() {
 void CheckBreak() {
     if (breakFlag && !haltInProgress) {
         breakFlag = 0;
-        Halt(255);
+        Halt(ExitBreak);
     }
 }
 

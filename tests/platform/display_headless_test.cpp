@@ -146,7 +146,7 @@ TEST_F(Headless, CtrlCIsCtrlBreak) {
     int code = RunAsProgram([] {
         for (int i = 0; i < 3; ++i) PumpKeys();
     });
-    EXPECT_EQ(code, 255);
+    EXPECT_EQ(code, ExitBreak);
     EXPECT_FALSE(BiosKeyWaiting()); // Ctrl-C is not stored as a key
     EXPECT_EQ(HeadlessKeysQueued(), 1u);
 }
