@@ -1,5 +1,6 @@
 // Directory services, the environment, the command line and child programs.
 #include "platform/dos.h"
+#include "platform/nocase.h"
 #include "platform/runtime.h"
 
 #include <cctype>
@@ -186,17 +187,13 @@ int64_t DiskFree(uint8_t drive) {
 // --- environment and command line --------------------------------------------------------
 
 std::string GetEnv(std::string_view name) {
-    std::string want;
-    for (char c : name) want += Up(c);
     for (char** e = environ; e && *e; ++e) {
         std::string_view entry(*e);
         size_t eq = entry.find('=');
-        if (eq == std::string_view::npos || eq != want.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < eq && same; ++i) same = Up(entry[i]) == want[i];
-        if (same) return std::string(entry.substr(eq + 1));
+        if (eq != std::string_view::npos && EqualNoCase(entry.substr(0, eq), name))
+            return std::string(entry.substr(eq + 1));
     }
-    if (want == "COMSPEC") {
+    if (EqualNoCase(name, "COMSPEC")) {
         const char* sh = std::getenv("SHELL");
         return (sh && *sh) ? sh : "/bin/sh";
     }

@@ -10,17 +10,8 @@ using kit::DoorState;
 using kit::TerminalState;
 using kittest::DorinfoFields;
 
-class DropFileTest : public kittest::KitTest {
+class DropFileTest : public kittest::NodeTest {
   protected:
-    void SetUp() override {
-        KitTest::SetUp();
-        dir = std::make_unique<kittest::TempDir>();
-        ASSERT_EQ(Start(), pc::ExitNormal);
-    }
-    void TearDown() override {
-        dir.reset();
-        KitTest::TearDown();
-    }
     int Read() {
         return pc::RunAsProgram([] { kit::GetDorinfo(); });
     }
@@ -30,7 +21,6 @@ class DropFileTest : public kittest::KitTest {
         kittest::WriteExitInfo(dir->Path(), rec);
         return Read();
     }
-    std::unique_ptr<kittest::TempDir> dir;
 };
 
 TEST_F(DropFileTest, FillsCallerAndBbsFields) {

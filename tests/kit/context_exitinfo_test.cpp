@@ -11,19 +11,14 @@ using kit::ExitInfoRecord;
 using kit::TerminalState;
 using kittest::DorinfoFields;
 
-class ExitInfoTest : public kittest::KitTest {
+class ExitInfoTest : public kittest::NodeTest {
   protected:
     void SetUp() override {
-        KitTest::SetUp();
-        dir = std::make_unique<kittest::TempDir>();
-        ASSERT_EQ(Start(), pc::ExitNormal);
+        NodeTest::SetUp();
+        if (HasFatalFailure()) return;
         original = kittest::SampleExitInfo();
         kittest::WriteExitInfo(dir->Path(), original);
         kittest::WriteDorinfo(dir->Path());
-    }
-    void TearDown() override {
-        dir.reset();
-        KitTest::TearDown();
     }
     // The bytes of the file that differ from the original record.
     std::vector<size_t> ChangedOffsets() {
@@ -37,7 +32,6 @@ class ExitInfoTest : public kittest::KitTest {
     }
     std::string RawDorinfo() { return kittest::ReadBytes(dir->File("DORINFO1.DEF")); }
 
-    std::unique_ptr<kittest::TempDir> dir;
     ExitInfoRecord original;
 };
 

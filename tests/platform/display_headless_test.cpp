@@ -4,6 +4,8 @@
 #include "platform/idle.h"
 #include "platform/runtime.h"
 
+#include "key_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,16 +16,7 @@
 namespace {
 
 using namespace pc;
-
-std::string Hex(const std::vector<uint16_t>& keys) {
-    std::string s;
-    char buf[8];
-    for (uint16_t k : keys) {
-        std::snprintf(buf, sizeof buf, "%04X ", k);
-        s += buf;
-    }
-    return s;
-}
+using testkeys::Hex;
 
 class Headless : public ::testing::Test {
   protected:
