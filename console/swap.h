@@ -21,6 +21,8 @@
 // the child runs) and grown again, and a swap-in that fails ends the door
 // at once with exit code 253 or 254.
 #pragma once
+#include "platform/runtime.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -83,8 +85,8 @@ uint16_t ExecChild(const std::string& program, const std::string& tail);
 extern ChildProc RunChild;
 
 // Exit codes of a swap-in that cannot restore the door's memory.
-constexpr int EmsRestoreFailed = 253;
-constexpr int FileRestoreFailed = 254;
-constexpr int BlockRegrowFailed = 255;
+constexpr int EmsRestoreFailed = pc::ExitEmsRestoreFailed;
+constexpr int FileRestoreFailed = pc::ExitFileRestoreFailed;
+constexpr int BlockRegrowFailed = pc::ExitBlockRegrowFailed;
 
 } // namespace console

@@ -18,13 +18,13 @@ struct CodeText {
 };
 
 constexpr CodeText Terminations[] = {
-    {1, "Carrier Lost"},
-    {2, "Time Limit Exceeded"},
-    {3, "User Inactivity Timeout"},
-    {4, "Cannot Find Dorinfo1.Def"},
-    {5, "Cannot Find ExitInfo.Bbs"},
-    {6, "Directory Change/Read Error"},
-    {7, "CTS Timeout"},
+    {pc::ExitCarrierLost, "Carrier Lost"},
+    {pc::ExitTimeUp, "Time Limit Exceeded"},
+    {pc::ExitInactive, "User Inactivity Timeout"},
+    {pc::ExitNoDorinfo, "Cannot Find Dorinfo1.Def"},
+    {pc::ExitNoExitInfo, "Cannot Find ExitInfo.Bbs"},
+    {pc::ExitDirectoryError, "Directory Change/Read Error"},
+    {pc::ExitCannotSend, "CTS Timeout"},
 };
 
 constexpr CodeText ErrorMessages[] = {
@@ -112,26 +112,26 @@ void ExitMessage(uint8_t code) {
     pc::TextColor(15);
     pc::TextBackground(0);
     switch (code) {
-    case 1:
+    case pc::ExitCarrierLost:
         LocalLine("\xFE DAMNED CARRIER BLOWN SKY HIGH");
         kit::Delay(500);
         break;
-    case 2:
+    case pc::ExitTimeUp:
         kit::ClearScreen();
         kit::WriteLnColor(0, 12, 0, "\xFE NO MORE TIME LEFT FOR THIS DUDE !!");
         kit::HangUp();
-    case 3:
+    case pc::ExitInactive:
         kit::ClearScreen();
         kit::WriteLnColor(0, 12, 0, "\xFE SLEEPING WHILE CALLING HEJ ... GOODBAY!");
         kit::HangUp();
-    case 4: LocalLine("\xFE TROUBLES LOCATING DORINFO1.DEF"); break;
-    case 5:
+    case pc::ExitNoDorinfo: LocalLine("\xFE TROUBLES LOCATING DORINFO1.DEF"); break;
+    case pc::ExitNoExitInfo:
         pc::ClrScr();
         LocalLine("\xFE EXITINFO.BBS NOT AROUND!");
         break;
-    case 6: LocalLine("\xFE DIRECTORY READ/CHANGE NAG"); break;
-    case 7: LocalLine("\xFE CHARACTER TRANSMIT TIMEOUT"); break;
-    case 10:
+    case pc::ExitDirectoryError: LocalLine("\xFE DIRECTORY READ/CHANGE NAG"); break;
+    case pc::ExitCannotSend: LocalLine("\xFE CHARACTER TRANSMIT TIMEOUT"); break;
+    case pc::ExitHungUp:
         pc::ClrScr();
         LocalLine("\xFE FORCED CARRIER FLYING LESSON!!");
         LocalLine("\xFE CARRIER CONE WITH DA WIND!!");
@@ -145,11 +145,12 @@ void Trapexit() {
     pc::ClrScr();
     const int code = pc::ExitCode;
     if (!pc::ErrorAddrSet) {
-        if (code == 0 || code == 10 || code == 255) {
+        if (code == pc::ExitNormal || code == pc::ExitHungUp || code == pc::ExitBreak) {
             ExitMessage(static_cast<uint8_t>(code));
             return;
         }
-        if (code >= 1 && code <= 7) pc::ConWriteLn(ReportLead() + TerminationText(code));
+        if (code >= pc::ExitCarrierLost && code <= pc::ExitCannotSend)
+            pc::ConWriteLn(ReportLead() + TerminationText(code));
         ExitMessage(static_cast<uint8_t>(code & 0xFF));
         kit::Delay(1000);
         pc::ErrorAddrSet = false;

@@ -14,14 +14,14 @@ void LeaveDoor() {
     kit::WriteLnColor(0, 10, 0, AdvertLine1);
     kit::WriteLnColor(0, 7, 0, AdvertLine2);
     dv::WaitHundredths(30);
-    pc::Halt(0);
+    pc::Halt(pc::ExitNormal);
 }
 
 void AbortEdit() {
     DeleteUserDoes();
     kit::WriteLnColor(0, 11, 0, TitleLine);
     kit::WriteLnColor(0, 7, 0, AdvertLine2);
-    pc::Halt(0);
+    pc::Halt(pc::ExitNormal);
 }
 
 } // namespace liner

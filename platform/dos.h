@@ -53,13 +53,8 @@ void Rewrite(FileRec& f, uint32_t recSize = 128);
 void BlockRead(FileRec& f, void* buf, uint32_t count, uint32_t* result = nullptr);
 void BlockWrite(FileRec& f, const void* buf, uint32_t count, uint32_t* result = nullptr);
 void Seek(FileRec& f, int32_t record);
-int32_t FileSize(FileRec& f);
-int32_t FilePos(FileRec& f);
-bool Eof(FileRec& f);
-void Truncate(FileRec& f);
 void Close(FileRec& f);
 void Erase(FileRec& f);
-void Rename(FileRec& f, std::string_view newName);
 
 // --- text files -------------------------------------------------------------------
 
@@ -84,11 +79,9 @@ template <size_t N> void ReadLn(TextRec& t, PString<N>& s) {
     ReadLn(t, line, N);
     s = line;
 }
-void ReadLn(TextRec& t); // skips a line
 bool Eof(TextRec& t);
 void Write(TextRec& t, std::string_view s);
 void WriteLn(TextRec& t, std::string_view s = {}); // ends the line with CR LF
-void Flush(TextRec& t);
 void Close(TextRec& t);
 
 // --- directories and file attributes -----------------------------------------------
@@ -111,23 +104,18 @@ struct SearchRec {
     int32_t time = 0; // packed DOS date and time
     int32_t size = 0;
     PString<12> name;
-    // search state
-    std::string dir, pattern;
-    uint8_t wanted = 0;
-    long cursor = 0;
 };
 
+// The first entry that matches path (wildcards in the last component) and
+// attr; DosError 0 when one was found.
 void FindFirst(std::string_view path, uint8_t attr, SearchRec& s);
-void FindNext(SearchRec& s);
 
-void GetFAttr(std::string_view path, uint8_t& attr);
 void SetFAttr(std::string_view path, uint8_t attr);
 
 // Current directory, DOS form ("C:\HOME\BBS" for /home/bbs with drive C at /).
 // drive 0 = current.
 std::string GetDir(uint8_t drive = 0);
 void ChDir(std::string_view path); // I/O checked
-void MkDir(std::string_view path); // I/O checked
 int64_t DiskFree(uint8_t drive);   // bytes free; -1 for an invalid drive
 
 // --- environment and command line --------------------------------------------------------
@@ -138,9 +126,6 @@ std::string GetEnv(std::string_view name);
 int ParamCount();
 std::string ParamStr(int index); // 0 = the program's full path, DOS form
 void SetArgs(int argc, char** argv);
-// The program's own directory (from the executable's real path), host form,
-// ending with '/'.
-std::string ProgramDirHost();
 
 // --- child programs ----------------------------------------------------------------------------
 

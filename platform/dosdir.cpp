@@ -1,5 +1,6 @@
 // Directory services, the environment, the command line and child programs.
 #include "platform/dos.h"
+#include "platform/nocase.h"
 #include "platform/runtime.h"
 
 #include <cctype>
@@ -77,28 +78,34 @@ int32_t PackedTime(time_t t) {
     return static_cast<int32_t>((date << 16) | tim);
 }
 
-void SearchFrom(SearchRec& s) {
-    DIR* d = opendir(s.dir.empty() ? "." : s.dir.c_str());
+// Fills s with what stat says of the entry at path (name its last
+// component); false when the entry's attributes are not among the wanted.
+bool Found(const std::string& path, const std::string& name, const struct stat& st, uint8_t wanted,
+           SearchRec& s) {
+    uint8_t attr = AttrOf(path, name, st);
+    // Hidden, system and directory entries only when asked for.
+    if (attr & ~wanted & (faHidden | faSysFile | faDirectory)) return false;
+    s.attr = attr;
+    s.size = static_cast<int32_t>(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
+    s.time = PackedTime(st.st_mtime);
+    s.name = name;
+    return true;
+}
+
+void SearchDirectory(const std::string& dir, const std::string& pattern, uint8_t wanted,
+                     SearchRec& s) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
     if (!d) {
         DosError = ioPathNotFound;
         return;
     }
-    long index = 0;
     while (dirent* e = readdir(d)) {
-        if (index++ < s.cursor) continue;
-        s.cursor = index;
         std::string name = e->d_name;
-        if (!WildMatch(s.pattern, name)) continue;
-        std::string full = (s.dir.empty() ? "" : s.dir) + name;
+        if (!WildMatch(pattern, name)) continue;
+        std::string full = dir + name;
         struct stat st {};
         if (stat(full.c_str(), &st) != 0) continue;
-        uint8_t attr = AttrOf(full, name, st);
-        // Hidden, system and directory entries only when asked for.
-        if (attr & ~s.wanted & (faHidden | faSysFile | faDirectory)) continue;
-        s.attr = attr;
-        s.size = static_cast<int32_t>(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
-        s.time = PackedTime(st.st_mtime);
-        s.name = name;
+        if (!Found(full, name, st, wanted, s)) continue;
         DosError = 0;
         closedir(d);
         return;
@@ -112,62 +119,24 @@ void SearchFrom(SearchRec& s) {
 void FindFirst(std::string_view path, uint8_t attr, SearchRec& s) {
     std::string host = HostPath(path);
     size_t slash = host.rfind('/');
-    if (slash == std::string::npos) {
-        s.dir = "";
-        s.pattern = host;
-    } else {
-        s.dir = host.substr(0, slash + 1);
-        s.pattern = host.substr(slash + 1);
-    }
-    if (s.pattern.empty()) {
+    std::string dir = slash == std::string::npos ? "" : host.substr(0, slash + 1);
+    std::string pattern = slash == std::string::npos ? host : host.substr(slash + 1);
+    if (pattern.empty()) {
         DosError = ioNoMoreFiles;
         return;
     }
-    s.wanted = attr;
-    s.cursor = 0;
     // A name without wildcards is looked up directly (and finds a directory
     // when directories are asked for).
-    if (s.pattern.find_first_of("*?") == std::string::npos) {
+    if (pattern.find_first_of("*?") == std::string::npos) {
         struct stat st {};
         if (stat(host.c_str(), &st) != 0) {
             DosError = errno == ENOENT ? ioFileNotFound : ioPathNotFound;
             return;
         }
-        uint8_t a = AttrOf(host, s.pattern, st);
-        if (a & ~attr & (faHidden | faSysFile | faDirectory)) {
-            DosError = ioFileNotFound;
-            return;
-        }
-        s.attr = a;
-        s.size = static_cast<int32_t>(st.st_size > INT32_MAX ? INT32_MAX : st.st_size);
-        s.time = PackedTime(st.st_mtime);
-        s.name = s.pattern;
-        s.cursor = LONG_MAX;
-        DosError = 0;
+        DosError = Found(host, pattern, st, attr, s) ? 0 : ioFileNotFound;
         return;
     }
-    SearchFrom(s);
-}
-
-void FindNext(SearchRec& s) {
-    if (s.cursor == LONG_MAX) {
-        DosError = ioNoMoreFiles;
-        return;
-    }
-    SearchFrom(s);
-}
-
-void GetFAttr(std::string_view path, uint8_t& attr) {
-    std::string host = HostPath(path);
-    struct stat st {};
-    if (stat(host.c_str(), &st) != 0) {
-        DosError = DosErrorFromErrno(errno);
-        attr = 0;
-        return;
-    }
-    size_t slash = host.rfind('/');
-    attr = AttrOf(host, slash == std::string::npos ? host : host.substr(slash + 1), st);
-    DosError = 0;
+    SearchDirectory(dir, pattern, attr, s);
 }
 
 // Read-only maps to the write permission bits. Linux has no hidden or system
@@ -207,11 +176,6 @@ void ChDir(std::string_view path) {
     if (::chdir(HostPath(p).c_str()) != 0) SetIoResult(ioPathNotFound);
 }
 
-void MkDir(std::string_view path) {
-    if (InOutRes) return;
-    if (::mkdir(HostPath(path).c_str(), 0777) != 0) SetIoResult(DosErrorFromErrno(errno));
-}
-
 int64_t DiskFree(uint8_t drive) {
     std::string where = ".";
     if (drive) where = HostPath(std::string(1, char('A' + drive - 1)) + ":\\");
@@ -223,17 +187,13 @@ int64_t DiskFree(uint8_t drive) {
 // --- environment and command line --------------------------------------------------------
 
 std::string GetEnv(std::string_view name) {
-    std::string want;
-    for (char c : name) want += Up(c);
     for (char** e = environ; e && *e; ++e) {
         std::string_view entry(*e);
         size_t eq = entry.find('=');
-        if (eq == std::string_view::npos || eq != want.size()) continue;
-        bool same = true;
-        for (size_t i = 0; i < eq && same; ++i) same = Up(entry[i]) == want[i];
-        if (same) return std::string(entry.substr(eq + 1));
+        if (eq != std::string_view::npos && EqualNoCase(entry.substr(0, eq), name))
+            return std::string(entry.substr(eq + 1));
     }
-    if (want == "COMSPEC") {
+    if (EqualNoCase(name, "COMSPEC")) {
         const char* sh = std::getenv("SHELL");
         return (sh && *sh) ? sh : "/bin/sh";
     }
@@ -258,15 +218,6 @@ std::string ParamStr(int index) {
     }
     if (index < 0 || index >= static_cast<int>(args.size())) return {};
     return args[static_cast<size_t>(index)];
-}
-
-std::string ProgramDirHost() {
-    char buf[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "./";
-    buf[n] = 0;
-    std::string s = buf;
-    return s.substr(0, s.rfind('/') + 1);
 }
 
 // --- child programs ------------------------------------------------------------------------

@@ -152,42 +152,6 @@ void Seek(FileRec& f, int32_t record) {
     if (lseek(f.fd, off_t(record) * f.recSize, SEEK_SET) < 0) Fail(errno);
 }
 
-int32_t FileSize(FileRec& f) {
-    if (Blocked()) return 0;
-    if (!IsOpen(f)) {
-        SetIoResult(ioNotOpen);
-        return 0;
-    }
-    struct stat st {};
-    if (fstat(f.fd, &st) < 0) {
-        Fail(errno);
-        return 0;
-    }
-    return static_cast<int32_t>(st.st_size / f.recSize);
-}
-
-int32_t FilePos(FileRec& f) {
-    if (Blocked()) return 0;
-    if (!IsOpen(f)) {
-        SetIoResult(ioNotOpen);
-        return 0;
-    }
-    off_t pos = lseek(f.fd, 0, SEEK_CUR);
-    return pos < 0 ? 0 : static_cast<int32_t>(pos / f.recSize);
-}
-
-bool Eof(FileRec& f) {
-    if (Blocked() || !IsOpen(f)) return true;
-    return FilePos(f) >= FileSize(f);
-}
-
-void Truncate(FileRec& f) {
-    if (Blocked()) return;
-    if (!IsOpen(f)) return SetIoResult(ioNotOpen);
-    off_t pos = lseek(f.fd, 0, SEEK_CUR);
-    if (pos < 0 || ftruncate(f.fd, pos) < 0) Fail(errno);
-}
-
 void Close(FileRec& f) {
     if (Blocked()) return;
     if (!IsOpen(f)) return SetIoResult(ioNotOpen);
@@ -201,16 +165,6 @@ void Erase(FileRec& f) {
     if (Blocked()) return;
     if (IsOpen(f)) return SetIoResult(ioAccessDenied);
     if (::unlink(HostPath(f.name).c_str()) < 0) Fail(errno);
-}
-
-void Rename(FileRec& f, std::string_view newName) {
-    if (Blocked()) return;
-    if (IsOpen(f)) return SetIoResult(ioAccessDenied);
-    std::string to = HostPath(newName);
-    struct stat st {};
-    if (lstat(to.c_str(), &st) == 0) return SetIoResult(ioAccessDenied); // DOS never replaces
-    if (::rename(HostPath(f.name).c_str(), to.c_str()) < 0) return Fail(errno);
-    f.name = std::string(newName);
 }
 
 // --- text files -------------------------------------------------------------------------
@@ -301,11 +255,6 @@ void ReadLn(TextRec& t, std::string& line, size_t max) {
     }
 }
 
-void ReadLn(TextRec& t) {
-    std::string skip;
-    ReadLn(t, skip, 0);
-}
-
 bool Eof(TextRec& t) {
     if (Blocked()) return true;
     if (t.mode != fmInput) return true;
@@ -323,11 +272,6 @@ void Write(TextRec& t, std::string_view s) {
 void WriteLn(TextRec& t, std::string_view s) {
     Write(t, s);
     Write(t, "\r\n");
-}
-
-void Flush(TextRec& t) {
-    if (Blocked()) return;
-    if (t.mode == fmOutput) FlushText(t);
 }
 
 void Close(TextRec& t) {

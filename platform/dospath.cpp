@@ -1,5 +1,6 @@
 // DOS paths on a case-sensitive Linux file system.
 #include "platform/dos.h"
+#include "platform/nocase.h"
 
 #include <cctype>
 #include <cstdlib>
@@ -22,15 +23,6 @@ std::string DriveRoot(char letter) {
     return root;
 }
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool Exists(const std::string& p) {
     struct stat st {};
     return lstat(p.c_str(), &st) == 0;
@@ -42,7 +34,7 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string& fo
     if (!d) return false;
     bool ok = false;
     while (dirent* e = readdir(d)) {
-        if (SameNoCase(e->d_name, name)) {
+        if (EqualNoCase(e->d_name, name)) {
             found = e->d_name;
             ok = true;
             break;

@@ -1,6 +1,7 @@
 #include "platform/keydecode.h"
 
 #include "platform/cp437.h"
+#include "platform/nocase.h"
 
 #include <cctype>
 #include <string>
@@ -146,15 +147,6 @@ Table BuildTable() {
 const Table& BuiltinTable() {
     static const Table table = BuildTable();
     return table;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
 }
 
 } // namespace

@@ -86,7 +86,6 @@ class KeyDecoder {
     // Adds (or, with replace, redefines) an escape sequence. Sequences that
     // do not start with Esc are ignored. Returns whether it was taken.
     bool AddSequence(std::string_view seq, uint16_t key, bool replace = false);
-    bool Knows(std::string_view seq) const { return table_.count(std::string(seq)) != 0; }
 
     // Bytes that arrived at nowMs (any monotonic millisecond clock).
     void Feed(std::string_view bytes, int64_t nowMs);
@@ -102,7 +101,6 @@ class KeyDecoder {
     int64_t Deadline() const { return lastMs_ + EscTimeoutMs; }
 
     bool HasKey() const { return !keys_.empty(); }
-    uint16_t PeekKey() const { return keys_.empty() ? 0 : keys_.front(); }
     uint16_t NextKey(); // 0 when none
 
   private:

@@ -113,6 +113,15 @@ void Multiplex(Registers& r) {
     }
 }
 
+// A Red Book address as the control blocks hold it: frame, second, minute,
+// then an unused byte.
+void PutRedBook(uint8_t* at, const cdrom_msf0& msf) {
+    at[0] = msf.frame;
+    at[1] = msf.second;
+    at[2] = msf.minute;
+    at[3] = 0;
+}
+
 // IOCTL input: fills the control block after its code byte.
 bool ReadControl(uint8_t* cb) {
     switch (cb[0]) {
@@ -135,10 +144,7 @@ bool ReadControl(uint8_t* cb) {
             return false;
         cb[1] = hdr.cdth_trk0;
         cb[2] = hdr.cdth_trk1;
-        cb[3] = lead.cdte_addr.msf.frame;
-        cb[4] = lead.cdte_addr.msf.second;
-        cb[5] = lead.cdte_addr.msf.minute;
-        cb[6] = 0;
+        PutRedBook(cb + 3, lead.cdte_addr.msf);
         return true;
     }
     case 11: { // track info for the track in byte 1: start frame, second, minute
@@ -146,10 +152,7 @@ bool ReadControl(uint8_t* cb) {
         entry.cdte_track = cb[1];
         entry.cdte_format = CDROM_MSF;
         if (cb[1] == 0 || ioctl(cdFd, CDROMREADTOCENTRY, &entry) != 0) return false;
-        cb[2] = entry.cdte_addr.msf.frame;
-        cb[3] = entry.cdte_addr.msf.second;
-        cb[4] = entry.cdte_addr.msf.minute;
-        cb[5] = 0;
+        PutRedBook(cb + 2, entry.cdte_addr.msf);
         cb[6] = static_cast<uint8_t>(entry.cdte_ctrl << 4 | entry.cdte_adr);
         return true;
     }

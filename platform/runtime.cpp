@@ -82,12 +82,12 @@ int Terminate() {
 }
 
 int RunBody(void (*body)()) {
-    ExitCode = 0;
+    ExitCode = ExitNormal;
     ErrorAddrSet = false;
     InOutRes = 0;
     try {
         body();
-        ExitCode = 0;
+        ExitCode = ExitNormal;
     } catch (const HaltUnwind&) {
     }
     return Terminate();
@@ -99,10 +99,6 @@ void Halt(int code) {
     ExitCode = code;
     ErrorAddrSet = false;
     Unwind();
-}
-
-void Halt() {
-    Halt(0);
 }
 
 __attribute__((noinline)) void RunError(int code) {
@@ -164,9 +160,6 @@ void SetEndOfProgramHook(EndOfProgramHook hook) {
 void RaiseBreak() {
     breakFlag = 1;
 }
-bool BreakPending() {
-    return breakFlag != 0;
-}
 
 void BreakOnHangUp() {
     BreakOnSignal(SIGHUP);
@@ -175,7 +168,7 @@ void BreakOnHangUp() {
 void CheckBreak() {
     if (breakFlag && !haltInProgress) {
         breakFlag = 0;
-        Halt(255);
+        Halt(ExitBreak);
     }
 }
 

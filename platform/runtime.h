@@ -27,8 +27,26 @@ extern int ExitCode;
 extern bool ErrorAddrSet; // ErrorAddr <> nil
 extern CodeAddress ErrorAddr;
 
+// The exit codes the programs end with, one set for all of them: the door
+// kit's ends, the swapper's when it cannot restore the door's memory, and
+// Ctrl-Break. A run-time error ends with its error number instead.
+enum ExitCodeValue : int {
+    ExitNormal = 0, // a planned end, and the halting messages
+    ExitCarrierLost = 1,
+    ExitTimeUp = 2,
+    ExitInactive = 3,
+    ExitNoDorinfo = 4,           // DORINFO1.DEF missing
+    ExitNoExitInfo = 5,          // EXITINFO.BBS missing
+    ExitDirectoryError = 6,      // a directory cannot be read or entered
+    ExitCannotSend = 7,          // the driver takes no character
+    ExitHungUp = 10,             // the door hung up the line
+    ExitEmsRestoreFailed = 253,  // swap-in: an EMS page cannot be mapped
+    ExitFileRestoreFailed = 254, // swap-in: the swap file cannot be read back
+    ExitBlockRegrowFailed = 255, // swap-in: the memory block cannot grow back
+    ExitBreak = 255,             // Ctrl-Break
+};
+
 [[noreturn]] void Halt(int code);
-[[noreturn]] void Halt();
 [[noreturn]] void RunError(int code);
 
 // The run-time error numbers of the I/O check.
@@ -80,7 +98,6 @@ class IoCheckOff {
 // CheckBreak (called at every key read and idle wait) ends the program with
 // exit code 255 as an ordinary end.
 void RaiseBreak();
-bool BreakPending();
 void CheckBreak();
 
 // From now on a hang-up of the program's terminal (SIGHUP) raises

@@ -48,12 +48,4 @@ int16_t DampedSpeed(int16_t speed);
 // largest position.
 void StepFrame(PanState& s, int16_t largest);
 
-// Character column at the left of the screen and fine pan (pixels 0 to 7).
-constexpr int StartColumn(int16_t position) {
-    return position / 8;
-}
-constexpr int FinePan(int16_t position) {
-    return position % 8;
-}
-
 } // namespace vexad

@@ -26,7 +26,7 @@ void SaveAndQuit() {
         pc::ConWriteLn(ClosingLines[i]);
     }
     pc::ConWriteLn();
-    pc::Halt(0);
+    pc::Halt(pc::ExitNormal);
 }
 
 } // namespace vexcfg

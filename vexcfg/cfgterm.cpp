@@ -15,7 +15,7 @@ void TerminalExit() {
     if (pc::ActiveDisplay() != pc::DisplayKind::Terminal) return;
     // Only a planned end has closing lines to leave on the terminal; the
     // form of an interrupted session is not kept.
-    bool planned = pc::ExitCode == 0 && !pc::ErrorAddrSet;
+    bool planned = pc::ExitCode == pc::ExitNormal && !pc::ErrorAddrSet;
     pc::KeepScreenOnExit(planned);
     pc::StopDisplay();
 }

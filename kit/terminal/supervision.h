@@ -4,23 +4,16 @@
 // clock minute, the carrier on every tick. The program ends with exit code 1
 // (carrier lost), 2 (time used up) or 3 (caller inactive).
 #pragma once
+#include "platform/runtime.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace kit {
 
-// Exit codes raised by the supervision and the link.
-enum KitExitCode : int {
-    ExitCarrierLost = 1,
-    ExitTimeUp = 2,
-    ExitInactive = 3,
-    ExitNoDorinfo = 4,
-    ExitNoExitInfo = 5,
-    ExitDirectoryError = 6,
-    ExitCannotSend = 7,
-    ExitHungUp = 10,
-};
+// The kit ends the program with the programs' exit codes, by their names.
+using enum pc::ExitCodeValue;
 
 // A key from the caller or the local keyboard. Status-page keys (F1-F10)
 // and Alt-D are consumed, other extended keys dropped; never returns an

@@ -61,7 +61,6 @@ class Link {
     bool PutChar(uint8_t ch);                    // false when the buffer is full
     size_t Write(const uint8_t* data, size_t n); // the count taken
     int Peek() const { return rx_.Peek(); }
-    int GetChar() { return rx_.Pop(); }
     size_t Read(uint8_t* out, size_t n) { return rx_.Read(out, n); }
     // Waits (idle) for a character; -1 when the carrier goes first.
     int WaitChar();

@@ -1,6 +1,6 @@
 // The telnet side of a link: what the caller's client sends is freed of
-// commands and option negotiation (RFC 854, 855), the options are answered,
-// and byte 255 is doubled in what goes out.
+// commands and option negotiation (RFC 854, 855) and the options are
+// answered. (Byte 255 going out is doubled where the link queues it.)
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -36,11 +36,5 @@ class TelnetReader {
     Opt us_[256] = {};  // options we perform (WILL/WONT from us)
     Opt him_[256] = {}; // options the client performs
 };
-
-// Appends the byte as it goes out on a telnet link (255 doubled).
-inline void AppendTelnetByte(std::string& out, uint8_t b) {
-    out += static_cast<char>(b);
-    if (b == telnet::IAC) out += static_cast<char>(b);
-}
 
 } // namespace pc::fossil

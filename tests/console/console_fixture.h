@@ -4,8 +4,10 @@
 // console's flags at their start values.
 #pragma once
 #include "console/consolestate.h"
+#include "console/swap.h"
 #include "directvideo/directvideo.h"
 #include "liner/records/doorfiles.h"
+#include "platform/dos.h"
 #include "tests/kit/fixtures.h"
 #include "tests/kit/terminal_fakes.h"
 
@@ -53,8 +55,19 @@ class ConsoleTest : public termtest::TerminalTest {
         SettleClock();
     }
     void TearDown() override {
+        pc::SetArgs(0, nullptr);
         dir.reset();
         TerminalTest::TearDown();
+    }
+
+    // The door as started with "vexline <node> 2", its swapper ready: the
+    // screens that run child programs.
+    static void StartWithSwapper(std::string node) {
+        console::Swapper = console::SwapperState{};
+        console::InitSwapper();
+        std::string program = "vexline", second = "2";
+        char* argv[] = {program.data(), node.data(), second.data(), nullptr};
+        pc::SetArgs(3, argv);
     }
 
     kit::ExitInfoRecord ExitInfoOnDisk() const { return kittest::ReadExitInfoFile(dir->Path()); }

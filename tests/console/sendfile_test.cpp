@@ -15,23 +15,14 @@
 namespace consoletest {
 namespace {
 
-char arg0[] = "vexline", arg1[] = "1", arg2[] = "2";
-char* argvOfDoor[] = {arg0, arg1, arg2, nullptr};
-
 constexpr uint8_t Del = 0x53, Left = 0x4B, Right = 0x4D;
 
 class SendFileTest : public ConsoleTest {
   protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        console::Swapper = console::SwapperState{};
-        console::InitSwapper();
-        pc::SetArgs(3, argvOfDoor);
+        StartWithSwapper("1");
         kit::DoorState.UserFirstName = "Anna";
-    }
-    void TearDown() override {
-        pc::SetArgs(0, nullptr);
-        ConsoleTest::TearDown();
     }
     static void SetTemplate(std::string_view text) {
         auto* raw = reinterpret_cast<uint8_t*>(&liner::ConfigRa);

@@ -11,25 +11,16 @@
 namespace consoletest {
 namespace {
 
-char arg0[] = "vexline", arg1[] = "7", arg2[] = "2";
-char* argvOfDoor[] = {arg0, arg1, arg2, nullptr};
-
 class ShellTest : public ConsoleTest {
   protected:
     void SetUp() override {
         ConsoleTest::SetUp();
-        console::Swapper = console::SwapperState{};
-        console::InitSwapper();
-        pc::SetArgs(3, argvOfDoor);
+        StartWithSwapper("7");
         kit::DoorState.UserFirstName = "Anna";
         kit::DoorState.UserLastName = "Smith";
         liner::DoorExitInfo.Baud = 38400;
         liner::DoorExitInfo.UserRecord = 0xFFFF;
         kit::TerminalState.TimeLeft = 42;
-    }
-    void TearDown() override {
-        pc::SetArgs(0, nullptr);
-        ConsoleTest::TearDown();
     }
     static std::string Row(int row) { return ScreenText(row, 1, 80); }
 };

@@ -168,13 +168,13 @@ bool leftPresent = false;
 void LeaveSwapFileAndHalt() {
     console::PrepareSwap(ImageEnd, leftName);
     leftPresent = kittest::Exists(leftHost);
-    pc::Halt(3);
+    pc::Halt(pc::ExitInactive);
 }
 
 TEST_F(SwapTest, ExitProcedureDeletesASwapFileLeftBehind) {
     leftName = SwapName();
     leftHost = child.swapFile;
-    EXPECT_EQ(pc::RunAsProgram(LeaveSwapFileAndHalt), 3);
+    EXPECT_EQ(pc::RunAsProgram(LeaveSwapFileAndHalt), pc::ExitInactive);
     EXPECT_TRUE(leftPresent);
     EXPECT_FALSE(kittest::Exists(child.swapFile));
 }
@@ -185,7 +185,7 @@ TEST_F(SwapDeathTest, UnreadableSwapFileEndsTheDoorAtOnce) {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     console::RunChild = TruncatingChild;
     EXPECT_EXIT(console::RunSwapped(SwapName(), "x"),
-                testing::ExitedWithCode(console::FileRestoreFailed), "");
+                testing::ExitedWithCode(pc::ExitFileRestoreFailed), "");
 }
 
 // --- expanded memory ----------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cp437.h"
+#include "platform/runtime.h"
 
 #include <algorithm>
 #include <cstring>
@@ -85,7 +86,7 @@ TEST_F(Door, TheCallersMainScreenIsTheLocalScreen) {
     ASSERT_TRUE(caller.ReadUntil(ArtMark));
     caller.ReadUntilIdle(400);
     caller.HangUp();
-    EXPECT_EQ(WaitExit(run), 1); // the carrier is gone
+    EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost); // the carrier is gone
     const std::string& bytes = caller.Received();
     // The screen is cleared first; the status rows never reach the caller.
     EXPECT_EQ(bytes.find("\x1b[0;1;37;40m\x1b[2J"), 0u);
@@ -114,7 +115,7 @@ TEST_F(Door, ACallerAddsAColouredLineAndSeesItOnTheNextScreen) {
     caller.ReadUntilIdle(400);
     EXPECT_EQ(Count(caller.Received().substr(beforeSave), ArtMark), 1);
     caller.HangUp();
-    EXPECT_EQ(WaitExit(run), 1);
+    EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
 
     liner::LinerStoreRecord wall = Wall(site);
     EXPECT_EQ(wall.Names[0].str(), "Ann Caller");
@@ -133,7 +134,7 @@ TEST_F(Door, EscEndsTheDoorWithTheClosingLinesAndCodeZero) {
     ASSERT_TRUE(caller.ReadUntil(ArtMark));
     caller.Send("\x1b");
     caller.ReadUntilIdle(2000, 10000); // to the end of the link
-    EXPECT_EQ(WaitExit(run), 0);
+    EXPECT_EQ(WaitExit(run), pc::ExitNormal);
     const std::string& bytes = caller.Received();
     const size_t clear = bytes.rfind("\x1b[2J");
     ASSERT_NE(clear, std::string::npos);
@@ -148,7 +149,7 @@ TEST_F(Door, TheTimeRunningOutTellsTheCallerAndHangsUp) {
     DoorRun run = StartDoor(site, node);
     Caller caller(run.caller);
     EXPECT_TRUE(caller.ReadUntil("\xFE NO MORE TIME LEFT FOR THIS DUDE !!", 70000));
-    EXPECT_EQ(WaitExit(run, 70000), 10); // a time-limit end hangs up: code 10
+    EXPECT_EQ(WaitExit(run, 70000), pc::ExitHungUp); // a time-limit end hangs up
 }
 
 struct EndCase {
@@ -165,18 +166,28 @@ TEST_F(Door, MissingFilesAndDriverEndWithTheirCodesAndMessages) {
         {"no DORINFO1.DEF",
          "node1/DORINFO1.DEF",
          true,
-         4,
+         pc::ExitNoDorinfo,
          true,
          {"Cannot Find Dorinfo1.Def", "\xFE TROUBLES LOCATING DORINFO1.DEF"}},
-        {"no EXITINFO.BBS", "node1/EXITINFO.BBS", true, 5, true, {"\xFE EXITINFO.BBS NOT AROUND!"}},
-        {"no vexline.cfg", "door/vexline.cfg", true, 0, false, {"CONFIG FILE NOT FOUND, HALTING"}},
+        {"no EXITINFO.BBS",
+         "node1/EXITINFO.BBS",
+         true,
+         pc::ExitNoExitInfo,
+         true,
+         {"\xFE EXITINFO.BBS NOT AROUND!"}},
+        {"no vexline.cfg",
+         "door/vexline.cfg",
+         true,
+         pc::ExitNormal,
+         false,
+         {"CONFIG FILE NOT FOUND, HALTING"}},
         {"no CONFIG.RA",
          "ra/CONFIG.RA",
          true,
-         0,
+         pc::ExitNormal,
          false,
          {"NO BBS SYSTEM DETECTED, HALTING (CONFIG.RA)"}},
-        {"no FOSSIL driver", nullptr, false, 0, false, {"\xFE FOSSIL NOT LOCATED."}},
+        {"no FOSSIL driver", nullptr, false, pc::ExitNormal, false, {"\xFE FOSSIL NOT LOCATED."}},
     };
     for (const EndCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -219,7 +230,7 @@ TEST_F(Door, NodesSavingAtTheSameMomentAllGetTheirLineOnTheWall) {
         ASSERT_TRUE(c.ReadUntilCount(marks[k] + 1000, 20000));
         c.Send("\x1b");
     }
-    for (DoorRun& r : runs) EXPECT_EQ(WaitExit(r), 0);
+    for (DoorRun& r : runs) EXPECT_EQ(WaitExit(r), pc::ExitNormal);
 
     liner::LinerStoreRecord wall = Wall(site);
     std::vector<std::string> lines;

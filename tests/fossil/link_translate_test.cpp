@@ -26,13 +26,13 @@ TEST_F(TranslateTest, TelnetLinkOffersOptionsAndFiltersTheCaller) {
     EXPECT_EQ(peer.Read(3), "\xff\xfe\x1f"); // DONT NAWS; the agreed ECHO needs no answer
 }
 
-TEST_F(TranslateTest, TelnetLinkDoublesByte255) {
+TEST_F(TranslateTest, TelnetLinkDoublesByte255Only) {
     Configure(peer, ",telnet");
-    EXPECT_EQ(WriteBlock("a\xff"
+    EXPECT_EQ(WriteBlock("a\xff\xfe"
                          "b"),
-              3);
+              4);
     Flush();
-    EXPECT_EQ(peer.Read(Offer.size() + 4), Offer + "a\xff\xff"
+    EXPECT_EQ(peer.Read(Offer.size() + 5), Offer + "a\xff\xff\xfe"
                                                    "b");
 }
 

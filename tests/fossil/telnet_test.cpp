@@ -85,11 +85,5 @@ TEST(TelnetOffer, OffersEchoAndSuppressGoAheadOnce) {
     EXPECT_EQ(second, "");
 }
 
-TEST(TelnetOutput, DoublesIacOnly) {
-    std::string out;
-    for (int b : {int('a'), 255, 0, 254}) AppendTelnetByte(out, static_cast<uint8_t>(b));
-    EXPECT_EQ(out, B({'a', 255, 255, 0, 254}));
-}
-
 } // namespace
 } // namespace pc::fossil

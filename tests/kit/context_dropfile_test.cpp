@@ -10,17 +10,8 @@ using kit::DoorState;
 using kit::TerminalState;
 using kittest::DorinfoFields;
 
-class DropFileTest : public kittest::KitTest {
+class DropFileTest : public kittest::NodeTest {
   protected:
-    void SetUp() override {
-        KitTest::SetUp();
-        dir = std::make_unique<kittest::TempDir>();
-        ASSERT_EQ(Start(), 0);
-    }
-    void TearDown() override {
-        dir.reset();
-        KitTest::TearDown();
-    }
     int Read() {
         return pc::RunAsProgram([] { kit::GetDorinfo(); });
     }
@@ -30,7 +21,6 @@ class DropFileTest : public kittest::KitTest {
         kittest::WriteExitInfo(dir->Path(), rec);
         return Read();
     }
-    std::unique_ptr<kittest::TempDir> dir;
 };
 
 TEST_F(DropFileTest, FillsCallerAndBbsFields) {
@@ -38,7 +28,7 @@ TEST_F(DropFileTest, FillsCallerAndBbsFields) {
     d.bbsName = "  The Caf\x82 \x85 Board  ";
     d.location = "Springfield, Oregon  ";
     kit::ExitInfoRecord rec = kittest::SampleExitInfo();
-    ASSERT_EQ(Read(d, rec), 0);
+    ASSERT_EQ(Read(d, rec), pc::ExitNormal);
 
     EXPECT_EQ(DoorState.BBSName.view(), "THE CAF\x90 A BOARD");
     EXPECT_EQ(DoorState.SysopName.view(), "Sysop Person");
@@ -65,7 +55,7 @@ TEST_F(DropFileTest, EmptyLastNamesGiveTheFirstNameAlone) {
     DorinfoFields d;
     d.sysopLast = "";
     d.lastName = "   ";
-    ASSERT_EQ(Read(d), 0);
+    ASSERT_EQ(Read(d), pc::ExitNormal);
     EXPECT_EQ(DoorState.SysopName.view(), "Sysop");
     EXPECT_EQ(DoorState.UserName.view(), "John");
     EXPECT_TRUE(DoorState.UserLastName.empty());
@@ -76,7 +66,7 @@ TEST_F(DropFileTest, LongNamesAreCutToTheirFields) {
     d.firstName = std::string(30, 'a');
     d.lastName = std::string(30, 'B');
     d.baud = std::string(40, '9');
-    ASSERT_EQ(Read(d), 0);
+    ASSERT_EQ(Read(d), pc::ExitNormal);
     EXPECT_EQ(DoorState.UserFirstName.view(), std::string(30, 'a'));
     EXPECT_EQ(DoorState.UserName.view(), "A" + std::string(29, 'a') + " B" + std::string(3, 'b'));
     EXPECT_EQ(DoorState.BaudText.view(), std::string(35, '9'));
@@ -97,7 +87,7 @@ TEST_F(DropFileTest, PortLine) {
         d.port = c.line;
         TerminalState.ComPort = 9;
         TerminalState.LocalMode = !c.local;
-        ASSERT_EQ(Read(d), 0) << c.line;
+        ASSERT_EQ(Read(d), pc::ExitNormal) << c.line;
         EXPECT_EQ(TerminalState.LocalMode, c.local) << c.line;
         EXPECT_EQ(TerminalState.ComPort, c.port) << c.line;
     }
@@ -111,7 +101,7 @@ TEST_F(DropFileTest, GraphicsLineOnlyExactZeroIsPlain) {
     for (const auto& c : cases) {
         DorinfoFields d;
         d.graphics = c.line;
-        ASSERT_EQ(Read(d), 0);
+        ASSERT_EQ(Read(d), pc::ExitNormal);
         EXPECT_EQ(TerminalState.GraphicsMode, c.mode) << c.line;
     }
 }
@@ -141,7 +131,7 @@ TEST_F(DropFileTest, NumbersThatAreNotNumbersReadAsZero) {
         DorinfoFields d;
         d.security = c.line;
         d.timeLeft = c.line;
-        ASSERT_EQ(Read(d), 0);
+        ASSERT_EQ(Read(d), pc::ExitNormal);
         EXPECT_EQ(DoorState.SecurityLevel, c.security) << c.line;
         EXPECT_EQ(TerminalState.TimeLeft, c.timeLeft) << c.line;
     }
@@ -152,7 +142,7 @@ TEST_F(DropFileTest, MissingLinesReadAsEmpty) {
     lines.resize(9);
     kittest::WriteDorinfoLines(dir->Path(), lines);
     kittest::WriteExitInfo(dir->Path(), kittest::SampleExitInfo());
-    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(Read(), pc::ExitNormal);
     EXPECT_EQ(DoorState.UserLocation.view(), "Springfield");
     EXPECT_EQ(TerminalState.GraphicsMode, 1);
     EXPECT_EQ(DoorState.SecurityLevel, 0);
@@ -161,12 +151,12 @@ TEST_F(DropFileTest, MissingLinesReadAsEmpty) {
     // The last line without its line end still counts.
     kittest::WriteBytes(dir->File("DORINFO1.DEF"),
                         "BBS\r\nA\r\nB\r\nCOM0\r\n\r\n\r\nX\r\nY\r\nZ\r\n0\r\n10\r\n20");
-    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(Read(), pc::ExitNormal);
     EXPECT_EQ(TerminalState.TimeLeft, 20);
     EXPECT_TRUE(TerminalState.LocalMode);
 
     kittest::WriteBytes(dir->File("DORINFO1.DEF"), "");
-    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(Read(), pc::ExitNormal);
     EXPECT_TRUE(DoorState.BBSName.empty());
     EXPECT_TRUE(DoorState.UserName.empty());
     EXPECT_EQ(TerminalState.ComPort, 255);
@@ -176,7 +166,7 @@ TEST_F(DropFileTest, LinesPast255CharactersKeepTheirStartAndTheLinesAfter) {
     DorinfoFields d;
     d.location = std::string(254, 'L') + "XYZ" + std::string(200, 'M');
     d.bbsName = std::string(400, 'b');
-    ASSERT_EQ(Read(d), 0);
+    ASSERT_EQ(Read(d), pc::ExitNormal);
     EXPECT_EQ(DoorState.UserLocation.view(), std::string(254, 'L') + "X");
     EXPECT_EQ(DoorState.BBSName.view(), std::string(255, 'B'));
     EXPECT_EQ(DoorState.SysopName.view(), "Sysop Person");
@@ -189,7 +179,7 @@ TEST_F(DropFileTest, BinaryBytesGiveDefinedFields) {
     DorinfoFields d;
     d.bbsName = std::string("A\0B\xFF\x1B", 5);
     d.location = "\x01\x02\x7F\xFE";
-    ASSERT_EQ(Read(d), 0);
+    ASSERT_EQ(Read(d), pc::ExitNormal);
     EXPECT_EQ(DoorState.BBSName.view(), std::string("A\0B\xFF\x1B", 5));
     EXPECT_EQ(DoorState.UserLocation.view(), "\x01\x02\x7F\xFE");
     EXPECT_EQ(DoorState.SecurityLevel, 100);
@@ -199,7 +189,7 @@ TEST_F(DropFileTest, BinaryBytesGiveDefinedFields) {
     for (int round = 0; round < 8; ++round)
         for (int c = 0; c < 256; ++c) bytes += static_cast<char>((c * 37 + round) & 0xFF);
     kittest::WriteBytes(dir->File("DORINFO1.DEF"), bytes);
-    ASSERT_EQ(Read(), 0);
+    ASSERT_EQ(Read(), pc::ExitNormal);
     EXPECT_LE(DoorState.BBSName.size(), 255u);
     EXPECT_EQ(DoorState.SecurityLevel, 0);
 }
@@ -213,15 +203,15 @@ TEST_F(DropFileTest, ScreenLengthFromTheRecordsLowByte) {
         DoorState.ScreenLength = 24;
         kit::ExitInfoRecord rec = kittest::SampleExitInfo();
         rec.ScreenLength = c.word;
-        ASSERT_EQ(Read(DorinfoFields{}, rec), 0);
+        ASSERT_EQ(Read(DorinfoFields{}, rec), pc::ExitNormal);
         EXPECT_EQ(DoorState.ScreenLength, c.length) << c.word;
     }
 }
 
 TEST_F(DropFileTest, MissingDropFilesEndWithCodes4And5) {
-    EXPECT_EQ(Read(), 4);
+    EXPECT_EQ(Read(), pc::ExitNoDorinfo);
     kittest::WriteDorinfo(dir->Path());
-    EXPECT_EQ(Read(), 5);
+    EXPECT_EQ(Read(), pc::ExitNoExitInfo);
 }
 
 TEST_F(DropFileTest, ShortExitInfoIsARunTimeError) {
@@ -240,7 +230,7 @@ TEST_F(DropFileTest, LogsEveryStep) {
     DoorState.DebugLog = true;
     DoorState.ThisNode = "101";
     DorinfoFields d;
-    ASSERT_EQ(Read(d), 0);
+    ASSERT_EQ(Read(d), pc::ExitNormal);
     std::vector<std::string> expected = {
         "Searching For dorinfo1.def",
         "Reading Dorinfo",
@@ -260,13 +250,13 @@ TEST_F(DropFileTest, LogsEveryStep) {
 
     std::remove(LogPath("101").c_str());
     d.port = "COM0";
-    ASSERT_EQ(Read(d), 0);
+    ASSERT_EQ(Read(d), pc::ExitNormal);
     expected[9] = "Comm Port : LOCAL (0)";
     EXPECT_EQ(LogMessages("101"), expected);
 
     std::remove(LogPath("101").c_str());
     std::remove(dir->File("EXITINFO.BBS").c_str());
-    EXPECT_EQ(Read(), 5);
+    EXPECT_EQ(Read(), pc::ExitNoExitInfo);
     EXPECT_EQ(
         LogMessages("101"),
         (std::vector<std::string>{"Searching For dorinfo1.def", "Reading Dorinfo",
@@ -276,7 +266,7 @@ TEST_F(DropFileTest, LogsEveryStep) {
 TEST_F(DropFileTest, NothingLoggedWithTheLogOff) {
     UseLog("102");
     DoorState.ThisNode = "102";
-    ASSERT_EQ(Read(DorinfoFields{}), 0);
+    ASSERT_EQ(Read(DorinfoFields{}), pc::ExitNormal);
     EXPECT_FALSE(kittest::Exists(LogPath("102")));
 }
 

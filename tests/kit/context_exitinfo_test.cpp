@@ -12,19 +12,14 @@ using kit::ExitInfoRecord;
 using kit::TerminalState;
 using kittest::DorinfoFields;
 
-class ExitInfoTest : public kittest::KitTest {
+class ExitInfoTest : public kittest::NodeTest {
   protected:
     void SetUp() override {
-        KitTest::SetUp();
-        dir = std::make_unique<kittest::TempDir>();
-        ASSERT_EQ(Start(), 0);
+        NodeTest::SetUp();
+        if (HasFatalFailure()) return;
         original = kittest::SampleExitInfo();
         kittest::WriteExitInfo(dir->Path(), original);
         kittest::WriteDorinfo(dir->Path());
-    }
-    void TearDown() override {
-        dir.reset();
-        KitTest::TearDown();
     }
     // The bytes of the file that differ from the original record.
     std::vector<size_t> ChangedOffsets() {
@@ -38,7 +33,6 @@ class ExitInfoTest : public kittest::KitTest {
     }
     std::string RawDorinfo() { return kittest::ReadBytes(dir->File("DORINFO1.DEF")); }
 
-    std::unique_ptr<kittest::TempDir> dir;
     ExitInfoRecord original;
 };
 
@@ -79,7 +73,7 @@ TEST(ExitInfoRecordLayout, ReadsAFileWrittenByteByByte) {
 }
 
 TEST_F(ExitInfoTest, SetSecurityChangesOnlyTheLevelInBothFiles) {
-    ASSERT_EQ(SetSecurityTo(250), 0);
+    ASSERT_EQ(SetSecurityTo(250), pc::ExitNormal);
     EXPECT_EQ(ChangedOffsets(), (std::vector<size_t>{691}));
     EXPECT_EQ(+kittest::ReadExitInfoFile(dir->Path()).Security, 250);
     auto lines = DorinfoFields{}.Lines();
@@ -95,7 +89,7 @@ TEST_F(ExitInfoTest, SetSecurityWithTheSameLevelStillRewritesTwelveLines) {
     lines.push_back("a thirteenth line");
     lines.push_back("and more");
     kittest::WriteDorinfoLines(dir->Path(), lines, "\n");
-    ASSERT_EQ(SetSecurityTo(100), 0);
+    ASSERT_EQ(SetSecurityTo(100), pc::ExitNormal);
     EXPECT_TRUE(ChangedOffsets().empty());
     lines.resize(12);
     std::string expected;
@@ -105,9 +99,9 @@ TEST_F(ExitInfoTest, SetSecurityWithTheSameLevelStillRewritesTwelveLines) {
 
 TEST_F(ExitInfoTest, ShortDorinfoGetsEmptyLinesUpToTwelve) {
     kittest::WriteDorinfoLines(dir->Path(), {"BBS", "SYSOP"});
-    ASSERT_EQ(SetSecurityTo(5), 0);
+    ASSERT_EQ(SetSecurityTo(5), pc::ExitNormal);
     EXPECT_EQ(RawDorinfo(), "BBS\r\nSYSOP\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n5\r\n\r\n");
-    ASSERT_EQ(Add(1), 0);
+    ASSERT_EQ(Add(1), pc::ExitNormal);
     EXPECT_EQ(RawDorinfo(), "BBS\r\nSYSOP\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n5\r\n61\r\n");
 }
 
@@ -148,16 +142,16 @@ TEST_F(ExitInfoTest, TimeChangesKeepBothFilesInStep) {
 TEST_F(ExitInfoTest, MissingFilesEndWithCodes5And4) {
     std::string dorinfo = RawDorinfo();
     std::remove(dir->File("EXITINFO.BBS").c_str());
-    EXPECT_EQ(SetSecurityTo(7), 5);
-    EXPECT_EQ(Add(1), 5);
-    EXPECT_EQ(Subtract(1), 5);
+    EXPECT_EQ(SetSecurityTo(7), pc::ExitNoExitInfo);
+    EXPECT_EQ(Add(1), pc::ExitNoExitInfo);
+    EXPECT_EQ(Subtract(1), pc::ExitNoExitInfo);
     EXPECT_EQ(RawDorinfo(), dorinfo);
 
     kittest::WriteExitInfo(dir->Path(), original);
     std::remove(dir->File("DORINFO1.DEF").c_str());
-    EXPECT_EQ(SetSecurityTo(7), 4);
-    EXPECT_EQ(Add(1), 4);
-    EXPECT_EQ(Subtract(1), 4);
+    EXPECT_EQ(SetSecurityTo(7), pc::ExitNoDorinfo);
+    EXPECT_EQ(Add(1), pc::ExitNoDorinfo);
+    EXPECT_EQ(Subtract(1), pc::ExitNoDorinfo);
     EXPECT_FALSE(kittest::Exists(dir->File("DORINFO1.DEF")));
 }
 
@@ -177,7 +171,7 @@ TEST_F(ExitInfoTest, ReadExitInfoTakesTheWholeRecord) {
                   kit::ReadExitInfo(r);
                   DoorState.ExitInfo = r;
               }),
-              0);
+              pc::ExitNormal);
     rec = DoorState.ExitInfo;
     EXPECT_EQ(std::memcmp(&rec, &original, sizeof rec), 0);
 }

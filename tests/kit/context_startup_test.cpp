@@ -32,7 +32,7 @@ TEST_F(KitTest, NodeSwitchKeepsThreeCharactersWithLeadingZeros) {
     };
     for (const auto& c : cases) {
         SetArgs(c.params);
-        ASSERT_EQ(Start(), 0);
+        ASSERT_EQ(Start(), pc::ExitNormal);
         EXPECT_EQ(DoorState.ThisNode.view(), c.node) << (c.params.empty() ? "" : c.params[0]);
         EXPECT_FALSE(DoorState.DebugLog);
     }
@@ -41,7 +41,7 @@ TEST_F(KitTest, NodeSwitchKeepsThreeCharactersWithLeadingZeros) {
 TEST_F(KitTest, DebugBeforeNodeLogsTheNodeLineWithTheExactLayout) {
     UseLog("007");
     SetArgs({"/debug", "/N7"});
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     EXPECT_TRUE(DoorState.DebugLog);
 
     auto lines = LogLines("007");
@@ -64,7 +64,7 @@ TEST_F(KitTest, DebugBeforeNodeLogsTheNodeLineWithTheExactLayout) {
 TEST_F(KitTest, DebugAfterNodeMissesTheNodeLine) {
     UseLog("008");
     SetArgs({"/N8", "/DEBUG"});
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     auto messages = LogMessages("008");
     ASSERT_FALSE(messages.empty());
     EXPECT_EQ(messages[0], "GetEnvironment Begin");
@@ -74,7 +74,7 @@ TEST_F(KitTest, DebugAfterNodeMissesTheNodeLine) {
 TEST_F(KitTest, MixedCaseDebugDoesNotSwitchTheLogOn) {
     UseLog("032");
     SetArgs({"/Debug", "/N32"});
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     EXPECT_FALSE(DoorState.DebugLog);
     kit::WriteLog("nothing");
     EXPECT_FALSE(kittest::Exists(LogPath("032")));
@@ -83,7 +83,7 @@ TEST_F(KitTest, MixedCaseDebugDoesNotSwitchTheLogOn) {
 TEST_F(KitTest, LogLinesAreCutTo255Characters) {
     UseLog("031");
     SetArgs({"/N31", "/debug"});
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     kit::WriteLog(std::string(300, 'x'));
     auto lines = LogLines("031");
     ASSERT_FALSE(lines.empty());
@@ -95,7 +95,7 @@ TEST_F(KitTest, LogFollowsThisNodeAssignedLater) {
     UseLog("041");
     UseLog("042");
     SetArgs({"/N41", "/debug"});
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     DoorState.ThisNode = "042";
     kit::WriteLog("moved");
     EXPECT_FALSE(Contains(LogMessages("041"), "moved"));
@@ -116,7 +116,7 @@ TEST_F(KitTest, WkDebugOnInAnyCase) {
         UseLog(n);
         setenv("WK_DEBUG", c.value, 1);
         SetArgs({"/N" + n});
-        ASSERT_EQ(Start(), 0);
+        ASSERT_EQ(Start(), pc::ExitNormal);
         EXPECT_EQ(DoorState.DebugLog, c.on) << c.value;
         auto messages = LogMessages(n);
         EXPECT_EQ(!messages.empty() && messages[0] == "GetEnvironment Begin", c.on) << c.value;
@@ -134,7 +134,7 @@ TEST_F(KitTest, OutBuffOnInAnyCase) {
             setenv("OUTBUFF", c.value, 1);
         else
             unsetenv("OUTBUFF");
-        ASSERT_EQ(Start(), 0);
+        ASSERT_EQ(Start(), pc::ExitNormal);
         EXPECT_EQ(TerminalState.OutBuffered, c.on) << (c.value ? c.value : "unset");
     }
 }
@@ -144,7 +144,7 @@ TEST_F(KitTest, RasemWithTrailingBackslashIsAcceptedAndTheDirectoryStays) {
     kittest::TempDir semaphores(false); // RASEM's
     setenv("RASEM", semaphores.DosPath().c_str(), 1);
     std::string before = pc::GetDir();
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     EXPECT_EQ(pc::GetDir(), before);
 }
 
@@ -161,7 +161,7 @@ TEST_F(KitTest, RasemNamingAMissingDirectoryEndsWithCode6BeforeTheApplication) {
         DoorState.ExitHook = [] { hookRan = true; };
         applicationRan = true;
     });
-    EXPECT_EQ(code, 6);
+    EXPECT_EQ(code, pc::ExitDirectoryError);
     EXPECT_FALSE(applicationRan);
     EXPECT_FALSE(hookRan);
     EXPECT_EQ(ScreenRow(1), "A Directory Change error has occured trying to locate");
@@ -175,7 +175,7 @@ TEST_F(KitTest, DirectoryErrorIsLoggedAndWaitsLongerWithTheLog) {
     setenv("RASEM", "\\NO\\SUCH\\DIR\\", 1);
     SetArgs({"/debug", "/N61"});
     int64_t startMs = clock.MonotonicMs();
-    EXPECT_EQ(Start(), 6);
+    EXPECT_EQ(Start(), pc::ExitDirectoryError);
     EXPECT_GE(clock.MonotonicMs() - startMs, 4000);
     auto messages = LogMessages("061");
     ASSERT_FALSE(messages.empty());
@@ -189,7 +189,7 @@ TEST_F(KitTest, DesqviewGivesItsOwnVideoBuffer) {
     pc::Machine().desqview = true;
     pc::Machine().desqviewVideoSeg = 0x2A40;
     SetArgs({"/debug", "/N71"});
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     EXPECT_TRUE(DoorState.DESQviewPresent);
     EXPECT_EQ(DoorState.BaseVideoSegment, 0xB800);
     EXPECT_EQ(DoorState.VideoSegment, 0x2A40);
@@ -205,7 +205,7 @@ TEST_F(KitTest, Os2SessionSkipsTheDesqviewCheck) {
     pc::Machine().dosMinor = 30;
     pc::Machine().desqview = true; // would answer, but is never asked
     SetArgs({"/debug", "/N72"});
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     EXPECT_FALSE(DoorState.DESQviewPresent);
     EXPECT_EQ(DoorState.VideoSegment, 0xB800);
     auto messages = LogMessages("072");
@@ -217,7 +217,7 @@ TEST_F(KitTest, MonochromeModeUsesB000WithoutAdapterProbes) {
     UseLog("073");
     pc::SetStartupVideoMode(7);
     SetArgs({"/debug", "/N73"});
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     EXPECT_EQ(DoorState.BaseVideoSegment, 0xB000);
     EXPECT_EQ(DoorState.VideoSegment, 0xB000);
     EXPECT_FALSE(DoorState.SnowCheck);
@@ -246,7 +246,7 @@ TEST_F(KitTest, ColourAdaptersAndSnowCheck) {
         pc::Machine().adapter = c.adapter;
         pc::Machine().ega = c.ega;
         SetArgs({"/debug", "/N" + n});
-        ASSERT_EQ(Start(), 0);
+        ASSERT_EQ(Start(), pc::ExitNormal);
         EXPECT_EQ(DoorState.SnowCheck, c.snow) << int(c.adapter);
         auto messages = LogMessages(n);
         for (const char* text : {"VGA Detected", "MCGA Detected", "EGA Detected"})
@@ -263,7 +263,7 @@ TEST_F(KitTest, InitWicketDefaultsKeepWhatTheSwitchesSet) {
     setenv("OUTBUFF", "on", 1);
     clock.Set({9, 5, 3, 7});
     clock.SetDate({2026, 1, 5, 1});
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     EXPECT_EQ(DoorState.StartDate.view(), "01-05-26");
     EXPECT_EQ(DoorState.StartTime.view(), "09:05:03");
     EXPECT_EQ(DoorState.ScreenLength, 24);
@@ -283,18 +283,18 @@ TEST_F(KitTest, InitWicketDefaultsKeepWhatTheSwitchesSet) {
 }
 
 TEST_F(KitTest, ProgramDirIsTheProgramsOwnDirectory) {
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     std::string dir = DoorState.ProgramDir.str();
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.back(), '\\');
-    EXPECT_EQ(pc::HostPath(dir), pc::ProgramDirHost());
+    EXPECT_EQ(pc::HostPath(dir), kittest::ProgramDirHost());
 }
 
 TEST_F(KitTest, DebugNoticeOnTheLocalScreenOnly) {
     UseLog("091");
     SetArgs({"/N91", "/debug"});
     int64_t startMs = clock.MonotonicMs();
-    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), pc::ExitNormal);
     EXPECT_EQ(ScreenRow(1), "Debugging Log enabled - DEBUG091.WKD");
     EXPECT_GE(clock.MonotonicMs() - startMs, 2000);
 }
@@ -354,7 +354,7 @@ TEST_F(KitCallsTest, SharingRetriesSetWhenShareOrNetwareIsLoaded) {
         pc::Machine().netware = c.netware;
         pc::FileMode = 0;
         calls = {};
-        ASSERT_EQ(Start(), 0);
+        ASSERT_EQ(Start(), pc::ExitNormal);
         EXPECT_EQ(calls.retry440B, c.retries ? 1 : 0) << int(c.dosMajor) << c.share << c.netware;
         if (c.retries) {
             EXPECT_EQ(calls.dx, 8);
@@ -374,7 +374,7 @@ TEST_F(KitCallsTest, TimeSliceGoesToTheMultitaskerThatIsThere) {
     for (const auto& c : cases) {
         pc::Machine().dosMajor = c.dosMajor;
         pc::Machine().desqview = c.desqview;
-        ASSERT_EQ(Start(), 0);
+        ASSERT_EQ(Start(), pc::ExitNormal);
         calls = {};
         kit::GiveUpTimeSlice();
         EXPECT_EQ(calls.int15, c.int15) << int(c.dosMajor) << c.desqview;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -58,7 +59,7 @@ class KitTest : public ::testing::Test {
         return LogPath(node);
     }
     static std::string LogPath(const std::string& node) {
-        return pc::ProgramDirHost() + "DEBUG" + node + ".WKD";
+        return kittest::ProgramDirHost() + "DEBUG" + node + ".WKD";
     }
     // The lines of a log file (split at CR LF) and their message parts.
     static std::vector<std::string> LogLines(const std::string& node) {
@@ -97,6 +98,22 @@ class KitTest : public ::testing::Test {
     std::vector<std::string> args_;
     std::vector<char*> argv_;
     std::vector<std::string> nodes_;
+};
+
+// The kit started, as a program starts it, in a fresh node directory that is
+// the current directory; the drop files are the test's to write.
+class NodeTest : public KitTest {
+  protected:
+    void SetUp() override {
+        KitTest::SetUp();
+        dir = std::make_unique<TempDir>();
+        ASSERT_EQ(Start(), pc::ExitNormal);
+    }
+    void TearDown() override {
+        dir.reset();
+        KitTest::TearDown();
+    }
+    std::unique_ptr<TempDir> dir;
 };
 
 } // namespace kittest

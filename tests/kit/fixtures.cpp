@@ -52,6 +52,10 @@ bool Exists(const std::string& hostPath) {
     return fs::exists(hostPath);
 }
 
+std::string ProgramDirHost() {
+    return fs::read_symlink("/proc/self/exe").parent_path().string() + "/";
+}
+
 std::vector<std::string> DorinfoFields::Lines() const {
     return {bbsName,   sysopFirst, sysopLast, port,     baud,     unused,
             firstName, lastName,   location,  graphics, security, timeLeft};

@@ -48,6 +48,8 @@ class TempDir {
 void WriteBytes(const std::string& hostPath, std::string_view bytes);
 std::string ReadBytes(const std::string& hostPath); // empty when missing
 bool Exists(const std::string& hostPath);
+// The test program's own directory, host form, ending with '/'.
+std::string ProgramDirHost();
 
 // --- DORINFO1.DEF ---------------------------------------------------------------
 

@@ -43,7 +43,7 @@ void PeerMain() {
     kit::GetDorinfo();
     if (!kit::TerminalState.LocalMode && !kit::OpenComm()) {
         std::printf("kitpeer: no FOSSIL driver\n");
-        pc::Halt(0);
+        pc::Halt(pc::ExitNormal);
     }
 
     const std::string mode = pc::ParamStr(1);

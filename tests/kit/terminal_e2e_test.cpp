@@ -2,6 +2,7 @@
 // connection over a socket pair, a scripted caller on the other end.
 #include "fixtures.h"
 #include "kitpeer_process.h"
+#include "platform/runtime.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +55,7 @@ TEST_F(KitEndToEnd, TelnetCallerGetsColourTypesAKeyAndHangsUp) {
     EXPECT_EQ(caller.data, both);
 
     close(p.link);
-    EXPECT_EQ(kitpeer::WaitExit(p.pid, 10000), 1);
+    EXPECT_EQ(kitpeer::WaitExit(p.pid, 10000), pc::ExitCarrierLost);
     close(p.out);
     close(p.err);
 }
@@ -65,7 +66,7 @@ TEST_F(KitEndToEnd, DriverNamingAMissingDeviceIsNoDriverForTheDoor) {
     ASSERT_GT(p.pid, 0);
     std::string out = kitpeer::ReadAll(p.out);
     std::string err = kitpeer::ReadAll(p.err);
-    EXPECT_EQ(kitpeer::WaitExit(p.pid, 10000), 0);
+    EXPECT_EQ(kitpeer::WaitExit(p.pid, 10000), pc::ExitNormal);
     EXPECT_NE(out.find("no FOSSIL driver"), std::string::npos) << out;
     EXPECT_NE(err.find("/dev/vex-no-such-device"), std::string::npos) << err;
     close(p.out);

@@ -115,8 +115,10 @@ TEST_F(FossilTest, WriteBlockHandsTheBufferWithCountAndPort) {
 TEST_F(FossilTest, RefusedCharacterIsSentWithinAMinuteOfClockChanges) {
     const struct {
         int64_t refuseMs;
-        int exitCode; // 0: sent
-    } cases[] = {{0, 0}, {30000, 0}, {59500, 0}, {60500, 0}, {61500, 7}, {3600000, 7}};
+        int exitCode;
+    } cases[] = {{0, pc::ExitNormal},         {30000, pc::ExitNormal},
+                 {59500, pc::ExitNormal},     {60500, pc::ExitNormal},
+                 {61500, pc::ExitCannotSend}, {3600000, pc::ExitCannotSend}};
     for (const auto& c : cases) {
         clock.Set({12, 0, 30, 0});
         Fake = FakeFossilState{};
@@ -127,8 +129,9 @@ TEST_F(FossilTest, RefusedCharacterIsSentWithinAMinuteOfClockChanges) {
         const int64_t start = clock.MonotonicMs();
         int code = RunKit([] { kit::SendChar('Z'); });
         EXPECT_EQ(code, c.exitCode) << c.refuseMs;
-        EXPECT_EQ(Fake.sent, c.exitCode ? "" : "Z") << c.refuseMs;
-        if (c.exitCode) {
+        const bool sent = c.exitCode == pc::ExitNormal;
+        EXPECT_EQ(Fake.sent, sent ? "Z" : "") << c.refuseMs;
+        if (!sent) {
             // Given up after 61 changes of the seconds, not sooner or later.
             EXPECT_GE(clock.MonotonicMs() - start, 60000);
             EXPECT_LE(clock.MonotonicMs() - start, 62000);
@@ -156,7 +159,7 @@ TEST_F(FossilTest, OutputThatNeverDrainsStillLeavesTheWaitAfterAboutAMinute) {
     TerminalState.OutBuffered = false;
     Fake.outputEmpty = false;
     const int64_t start = clock.MonotonicMs();
-    EXPECT_EQ(RunKit([] { kit::SendChar('W'); }), 0);
+    EXPECT_EQ(RunKit([] { kit::SendChar('W'); }), pc::ExitNormal);
     EXPECT_EQ(Fake.sent, "W");
     EXPECT_GE(clock.MonotonicMs() - start, 60000);
     EXPECT_LE(clock.MonotonicMs() - start, 62000);
@@ -165,7 +168,7 @@ TEST_F(FossilTest, OutputThatNeverDrainsStillLeavesTheWaitAfterAboutAMinute) {
 TEST_F(FossilTest, HangUpDropsDtrForAWhileAndEndsWithCode10) {
     Remote(true);
     const int64_t start = clock.MonotonicMs();
-    EXPECT_EQ(RunKit([] { kit::HangUp(); }), 10);
+    EXPECT_EQ(RunKit([] { kit::HangUp(); }), pc::ExitHungUp);
     std::vector<uint8_t> dtr;
     for (const pc::Registers& r : Fake.calls)
         if (pc::Hi(r.ax) == 0x06) dtr.push_back(pc::Lo(r.ax));

@@ -215,7 +215,7 @@ TEST_F(OutputTest, DriverTakingNothingGivesTheProcessorAwayAndCarrierLossEndsIt)
         if (++blocks == 50) Fake.carrier = false;
     };
     int64_t before = clock.MonotonicMs();
-    EXPECT_EQ(RunKit([] { kit::SendString("stuck"); }), 1);
+    EXPECT_EQ(RunKit([] { kit::SendString("stuck"); }), pc::ExitCarrierLost);
     EXPECT_TRUE(TerminalState.LocalMode);
     EXPECT_GT(clock.MonotonicMs(), before); // waited on the clock, not in a spin
 }

@@ -62,7 +62,7 @@ class ShowFileTest : public TerminalTest {
         kittest::WriteBytes(dir.File("test.asc"), text);
         Remote(ansi);
         Fake.sent.clear();
-        EXPECT_EQ(RunKit([] { kit::ShowFile("TEST", ""); }), 0);
+        EXPECT_EQ(RunKit([] { kit::ShowFile("TEST", ""); }), pc::ExitNormal);
         return Fake.sent;
     }
 };
@@ -102,7 +102,7 @@ TEST_F(ShowFileTest, DirectoryAndNameAreOpenedInUpperCase) {
 
 TEST_F(ShowFileTest, MissingFileShowsTheErrorLineAndReturns) {
     Remote(true);
-    EXPECT_EQ(RunKit([] { kit::ShowFile("nothere", ""); }), 0);
+    EXPECT_EQ(RunKit([] { kit::ShowFile("nothere", ""); }), pc::ExitNormal);
     EXPECT_EQ(Fake.sent, E("[0;0;34;40m") + "ShowFile Error: missing file: " + E("[0;0;35;40m") +
                              "NOTHERE.ASC" + E("[0;0;30;40m") + "\r\n" + E("[0;0;35;40m"));
     Remote(false);
@@ -116,7 +116,7 @@ TEST_F(ShowFileTest, MissingExitInfoEndsWithCode5) {
     std::remove(dir.File("EXITINFO.BBS").c_str());
     kittest::WriteBytes(dir.File("test.asc"), "x");
     Remote(true);
-    EXPECT_EQ(RunKit([] { kit::ShowFile("TEST", ""); }), 5);
+    EXPECT_EQ(RunKit([] { kit::ShowFile("TEST", ""); }), pc::ExitNoExitInfo);
     EXPECT_EQ(Fake.sent, "");
 }
 

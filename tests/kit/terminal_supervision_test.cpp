@@ -43,7 +43,7 @@ TEST_F(SupervisionTest, LastMinuteEndsWithCode2AtTheNextMinuteEvenDuringOutput) 
             clock.Advance(1000);
         }
     });
-    EXPECT_EQ(code, 2);
+    EXPECT_EQ(code, pc::ExitTimeUp);
     EXPECT_EQ(lines, 30); // 12:00:30 to 12:00:59
     EXPECT_EQ(TerminalState.TimeLeft, 0);
 }
@@ -52,7 +52,7 @@ TEST_F(SupervisionTest, CarrierLossEndsWithCode1AndStopsOutput) {
     Remote(true);
     SettleClock();
     Fake.carrier = false;
-    EXPECT_EQ(RunKit([] { kit::WriteColor(0, 7, 0, "gone"); }), 1);
+    EXPECT_EQ(RunKit([] { kit::WriteColor(0, 7, 0, "gone"); }), pc::ExitCarrierLost);
     EXPECT_TRUE(TerminalState.LocalMode);
     EXPECT_EQ(Fake.Count(0x19), 0);
 }
@@ -70,7 +70,7 @@ TEST_F(SupervisionTest, IdleCallerHearsOneBellThenThreeAndIsEndedWithCode3) {
         }
         return true;
     };
-    EXPECT_EQ(RunKit([] { kit::GetKey(); }), 3);
+    EXPECT_EQ(RunKit([] { kit::GetKey(); }), pc::ExitInactive);
     EXPECT_EQ(bellsAtWarning, 0);
     EXPECT_EQ(Fake.sent, "\a\a\a\a");
     // Wait began 12:00:30: minute boundaries at 12:01 .. 12:05; the warning
@@ -102,7 +102,7 @@ TEST_F(SupervisionTest, LocalModeHasNoInactivityCountDown) {
     char key = 0;
     int code = RunKit([&] { key = kit::GetKey(); });
     pc::SetIntHandler(0x16, keyboard);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, pc::ExitNormal);
     EXPECT_EQ(key, 'a');
     EXPECT_EQ(TerminalState.TimeLeft, 10); // the call's time still runs
     EXPECT_TRUE(Fake.calls.empty());
@@ -131,7 +131,7 @@ TEST_F(SupervisionTest, TimeOutsideKeyWaitsIsNotInactivity) {
     Fake.sent.clear();
     TypeAfter(clock, 200000, 'y');
     char key = 0;
-    EXPECT_EQ(RunKit([&] { key = kit::GetKey(); }), 0);
+    EXPECT_EQ(RunKit([&] { key = kit::GetKey(); }), pc::ExitNormal);
     EXPECT_EQ(key, 'y');
     EXPECT_EQ(BellCount(), 0);
 }
@@ -141,7 +141,7 @@ TEST_F(SupervisionTest, KeyInTheLastMinuteComesAfterTheWarningBell) {
     SettleClock();
     TypeAfter(clock, 220000, 'n'); // 12:04:10, after the 12:04 warning
     char key = 0;
-    EXPECT_EQ(RunKit([&] { key = kit::GetKey(); }), 0);
+    EXPECT_EQ(RunKit([&] { key = kit::GetKey(); }), pc::ExitNormal);
     EXPECT_EQ(key, 'n');
     EXPECT_EQ(Fake.sent, "\a");
     // The next wait starts the allowance afresh.
@@ -248,9 +248,9 @@ TEST_F(SupervisionTest, ExitProcedureRestoresGreyAndCallsTheDoorsHookThenThePrev
     EXPECT_EQ(RunKit([] {
                   pc::TextColor(12);
                   pc::TextBackground(1);
-                  pc::Halt(3);
+                  pc::Halt(pc::ExitInactive);
               }),
-              3);
+              pc::ExitInactive);
     ASSERT_EQ(hookLog.size(), 2u);
     EXPECT_EQ(hookLog[0], "hook attr 7 previous back");
     EXPECT_EQ(hookLog[1], "previous");

@@ -35,7 +35,7 @@ class Cycle : public DoorTest {};
 
 TEST_F(Cycle, TheFirstCycleDrawsArtMenuAndWallAndEscEndsTheDoor) {
     CallerTypes("\x1b");
-    EXPECT_EQ(RunDoorProgram(), 0);
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
     const std::string& screen = screenAtLastKey;
     ASSERT_FALSE(screen.empty());
     EXPECT_NE(Row(screen, 1).find("\xDB"), std::string::npos);        // the logo
@@ -62,7 +62,7 @@ TEST_F(Cycle, ACallerAddsALineInColoursAndTheNextCycleShowsIt) {
                 "i\r"
                 "\r"
                 "\x1b");
-    EXPECT_EQ(RunDoorProgram(), 0);
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
     liner::LinerStoreRecord wall = StoreOnDisk();
     EXPECT_EQ(wall.Names[0].str(), "John Smith");
     EXPECT_EQ(wall.Lines[0].str(), "Hi");
@@ -86,7 +86,7 @@ TEST_F(Cycle, ALineAddedToAFullWallScrollsTheOldestOff) {
     }
     WriteStore(full);
     CallerTypes("\r" + Right() + "\rNew\r\r\x1b"); // signed with the handle
-    EXPECT_EQ(RunDoorProgram(), 0);
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
     liner::LinerStoreRecord wall = StoreOnDisk();
     EXPECT_EQ(wall.Names[0].str(), "Writer2");
     EXPECT_EQ(wall.Names[11].str(), "Writer13");
@@ -114,7 +114,7 @@ TEST_F(Cycle, EscAbortAndAnEmptySaveEndTheDoorWithoutSaving) {
         WriteStore(liner::LinerStoreRecord{});
         Fake = termtest::FakeFossilState{};
         CallerTypes(c.keys);
-        EXPECT_EQ(RunDoorProgram(), 0);
+        EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
         EXPECT_EQ(Names(StoreOnDisk()), "");
         EXPECT_EQ(Count(Fake.sent, ArtMark), 1);
         const size_t title = Fake.sent.rfind(liner::TitleLine);
@@ -136,7 +136,7 @@ TEST_F(Cycle, ALineAnotherNodeSavesWhileTheCallerTypesIsKept) {
             WriteStore(other);
         }
     };
-    EXPECT_EQ(RunDoorProgram(), 0);
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
     EXPECT_EQ(Names(StoreOnDisk()), "Other;John Smith;");
     EXPECT_EQ(StoreOnDisk().Lines[1].str(), "Mine");
 }
@@ -148,7 +148,7 @@ TEST_F(Cycle, HelpRunsUntilALocalKeyThenTheNextCycleRedraws) {
         if (!pushed && Fake.input.size() == 1)
             pushed = pc::PushBiosKey(0x3920); // the sysop's space bar ends the help
     };
-    EXPECT_EQ(RunDoorProgram(), 0);
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
     EXPECT_NE(Fake.sent.find("VEX-LINER HELP"), std::string::npos);
     EXPECT_NE(Fake.sent.find("returns you to the wall"), std::string::npos);
     EXPECT_EQ(Count(Fake.sent, ArtMark), 2);
@@ -164,7 +164,7 @@ TEST_F(Cycle, AMissingPromptFileIsARunTimeError) {
 TEST_F(Cycle, ASysopActionMakesTheWaitingMenuUnwindIntoANewCycle) {
     pc::PushBiosKey(0x1300); // Alt-R from the sysop before the caller's Esc
     CallerTypes("\x1b");
-    EXPECT_EQ(RunDoorProgram(), 0);
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
     EXPECT_EQ(Count(Fake.sent, ArtMark), 2);
 }
 
@@ -182,7 +182,7 @@ TEST_F(Cycle, MissingFilesHaltWithTheirMessage) {
         SCOPED_TRACE(c.file);
         const std::string path = root->File(c.file);
         fs::rename(path, path + ".away");
-        EXPECT_EQ(RunDoorProgram(), 0);
+        EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
         std::string cells = kittest::ReadBytes(dump);
         ASSERT_EQ(cells.size(), 4000u);
         std::string row1;

@@ -115,7 +115,7 @@ TEST_F(ExitReport, ReportsWaitASecondButPlannedEndsDoNot) {
 
 TEST_F(ExitReport, LeaveDoorClearsAndShowsThreeClosingLinesAbortEditTwo) {
     Remote(true);
-    EXPECT_EQ(termtest::RunKit([] { liner::LeaveDoor(); }), 0);
+    EXPECT_EQ(termtest::RunKit([] { liner::LeaveDoor(); }), pc::ExitNormal);
     EXPECT_NE(Fake.sent.find("\x1b[2J"), std::string::npos);
     for (const char* line : {liner::TitleLine, liner::AdvertLine1, liner::AdvertLine2})
         EXPECT_NE(Fake.sent.find(line), std::string::npos) << line;
@@ -123,7 +123,7 @@ TEST_F(ExitReport, LeaveDoorClearsAndShowsThreeClosingLinesAbortEditTwo) {
     EXPECT_EQ(TrimmedRow(3), liner::AdvertLine2);
 
     Fake.sent.clear();
-    EXPECT_EQ(termtest::RunKit([] { liner::AbortEdit(); }), 0);
+    EXPECT_EQ(termtest::RunKit([] { liner::AbortEdit(); }), pc::ExitNormal);
     EXPECT_EQ(Fake.sent.find("\x1b[2J"), std::string::npos);
     EXPECT_NE(Fake.sent.find(liner::TitleLine), std::string::npos);
     EXPECT_EQ(Fake.sent.find(liner::AdvertLine1), std::string::npos);

@@ -48,7 +48,7 @@ TEST_F(Wall, EachCharacterIsDrawnInItsColourOrTheOneBefore) {
         s.Colors[k] = slots[k].colors;
     }
     WriteStore(s);
-    EXPECT_EQ(Run(liner::DrawWall), 0);
+    EXPECT_EQ(Run(liner::DrawWall), pc::ExitNormal);
 
     EXPECT_EQ(ScreenText(6, 3, 16), "Ann" + std::string(13, '\xFA'));
     EXPECT_EQ(AttrAt(3, 6), 0x03);
@@ -88,7 +88,7 @@ TEST_F(Wall, MacrosOffShowTheWordsAsTyped) {
     std::memcpy(static_cast<void*>(&cfg), bytes.data(), sizeof cfg);
     cfg.MacrosOn = 0;
     kittest::WriteBytes(doorDir + "/vexline.cfg", {reinterpret_cast<char*>(&cfg), sizeof cfg});
-    EXPECT_EQ(Run(liner::DrawWall), 0);
+    EXPECT_EQ(Run(liner::DrawWall), pc::ExitNormal);
     EXPECT_EQ(ScreenText(6, 21, 7), "@FIRST@");
 }
 
@@ -97,7 +97,7 @@ constexpr int MenuRow = 20;
 constexpr uint8_t Highlighted = 0x1F, Plain = 0x03;
 
 TEST_F(Wall, LeftAndRightWrapAroundTheThreeItems) {
-    EXPECT_EQ(Run([] { liner::LoadFiles(); }), 0);
+    EXPECT_EQ(Run([] { liner::LoadFiles(); }), pc::ExitNormal);
     const struct {
         char key;
         int item;
@@ -115,7 +115,7 @@ TEST_F(Wall, LeftAndRightWrapAroundTheThreeItems) {
 }
 
 TEST_F(Wall, ASpentFirstItemIsDarkGreyAndEnterOnItDoesNothing) {
-    EXPECT_EQ(Run([] { liner::LoadFiles(); }), 0);
+    EXPECT_EQ(Run([] { liner::LoadFiles(); }), pc::ExitNormal);
     LinerState.AddAllowed = false;
     liner::DrawMainMenu();
     EXPECT_EQ(AttrAt(12, MenuRow), 0x18); // dark grey on the bar colour
@@ -137,7 +137,7 @@ TEST_F(Wall, TheGraveAccentWorksOnlyForTheSysopsExactName) {
     } cases[] = {{linertest::SysopName, true}, {"SARAH SYSOP", false}, {"Sarah Sysop ", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.caller);
-        EXPECT_EQ(Run([] { liner::LoadFiles(); }), 0);
+        EXPECT_EQ(Run([] { liner::LoadFiles(); }), pc::ExitNormal);
         kit::DoorState.ExitInfo.Name = c.caller;
         LinerState.AddAllowed = false;
         console::RestartPending = false;

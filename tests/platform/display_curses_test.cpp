@@ -205,7 +205,7 @@ TEST_F(Terminal, CtrlCIsCtrlBreak) {
             Idle(IdleSliceMs);
         }
     });
-    EXPECT_EQ(code, 255);
+    EXPECT_EQ(code, ExitBreak);
     EXPECT_FALSE(BiosKeyWaiting());
 }
 
@@ -256,7 +256,7 @@ TEST(OwnTerminal, ItsTerminalGoingAwayEndsTheProgramAsCtrlBreak) {
     });
     detail::StopTerminalBackend();
     close(slave);
-    EXPECT_EQ(code, 255);
+    EXPECT_EQ(code, ExitBreak);
 }
 
 TEST_F(Terminal, TerminalGoingAwayIsHarmless) {

@@ -4,6 +4,8 @@
 #include "platform/idle.h"
 #include "platform/runtime.h"
 
+#include "key_helpers.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -14,16 +16,7 @@
 namespace {
 
 using namespace pc;
-
-std::string Hex(const std::vector<uint16_t>& keys) {
-    std::string s;
-    char buf[8];
-    for (uint16_t k : keys) {
-        std::snprintf(buf, sizeof buf, "%04X ", k);
-        s += buf;
-    }
-    return s;
-}
+using testkeys::Hex;
 
 class Headless : public ::testing::Test {
   protected:
@@ -146,7 +139,7 @@ TEST_F(Headless, CtrlCIsCtrlBreak) {
     int code = RunAsProgram([] {
         for (int i = 0; i < 3; ++i) PumpKeys();
     });
-    EXPECT_EQ(code, 255);
+    EXPECT_EQ(code, ExitBreak);
     EXPECT_FALSE(BiosKeyWaiting()); // Ctrl-C is not stored as a key
     EXPECT_EQ(HeadlessKeysQueued(), 1u);
 }

@@ -88,8 +88,6 @@ TEST_F(DosPathTest, DirectorySearchFindsEntriesByAttribute) {
     pc::FindFirst("*.BBS", pc::faAnyFile, s);
     EXPECT_EQ(pc::DosError, 0);
     EXPECT_EQ(s.name.str(), "EXITINFO.BBS");
-    pc::FindNext(s);
-    EXPECT_EQ(pc::DosError, 18);
     pc::FindFirst("missing.*", pc::faAnyFile, s);
     EXPECT_EQ(pc::DosError, 18);
 }

@@ -1,8 +1,9 @@
 #include "platform/keydecode.h"
 
+#include "key_helpers.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -10,21 +11,12 @@ namespace {
 
 using pc::KeyDecoder;
 using Keys = std::vector<uint16_t>;
+using testkeys::Hex;
 
 Keys Drain(KeyDecoder& d) {
     Keys out;
     while (d.HasKey()) out.push_back(d.NextKey());
     return out;
-}
-
-std::string Hex(const Keys& keys) {
-    std::string s;
-    char buf[8];
-    for (uint16_t k : keys) {
-        std::snprintf(buf, sizeof buf, "%04X ", k);
-        s += buf;
-    }
-    return s;
 }
 
 struct Case {

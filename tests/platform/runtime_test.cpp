@@ -19,7 +19,7 @@ void ExitA() {
 void ExitB() {
     pc::ExitProc = savedB;
     trace += "B" + std::to_string(pc::ExitCode);
-    pc::Halt(10); // as a hang-up inside the door's exit routine does
+    pc::Halt(pc::ExitHungUp); // as a hang-up inside the door's exit routine does
     trace += "never";
 }
 void InstallBoth() {
@@ -33,10 +33,10 @@ TEST(ExitChain, NewestFirstAndHaltInsideChangesTheCode) {
     trace.clear();
     int code = pc::RunAsProgram([] {
         InstallBoth();
-        pc::Halt(2);
+        pc::Halt(pc::ExitTimeUp);
     });
     EXPECT_EQ(trace, "B2A10");
-    EXPECT_EQ(code, 10);
+    EXPECT_EQ(code, pc::ExitHungUp);
     EXPECT_EQ(pc::ExitProc, nullptr);
 }
 
@@ -47,7 +47,7 @@ TEST(ExitChain, ReturningFromMainIsExitCodeZero) {
         pc::ExitProc = ExitA;
     });
     EXPECT_EQ(trace, "A0");
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, pc::ExitNormal);
 }
 
 TEST(RunError, SetsCodeAndAddressAndPrintsTheMessage) {
@@ -85,7 +85,7 @@ TEST(IoCheck, UncheckedFailureWaitsForIOResultAndBlocksLaterOperations) {
         pc::Close(f);
         EXPECT_EQ(pc::IOResult(), 103); // not open
     });
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, pc::ExitNormal);
 }
 
 TEST(Break, RaisedBreakEndsWith255AtTheNextCheck) {
@@ -97,7 +97,7 @@ TEST(Break, RaisedBreakEndsWith255AtTheNextCheck) {
         pc::CheckBreak();
         trace += "never";
     });
-    EXPECT_EQ(code, 255);
+    EXPECT_EQ(code, pc::ExitBreak);
     EXPECT_EQ(trace, "A255");
 }
 
@@ -112,22 +112,21 @@ TEST(ErrnoMapping, CommonErrorsGetTheirDosNumbers) {
 
 namespace {
 
-bool breakAfterChild = true;
 int childExit = -1;
 
 TEST(ChildProgram, CtrlCAtTheTerminalWhileAChildRunsIsTheChildsOnly) {
     // The child interrupts its parent as a terminal's Ctrl-C would reach
-    // the whole foreground group; the door must not take it as Ctrl-Break.
+    // the whole foreground group; the door must not take it as Ctrl-Break:
+    // the break check after the child finds nothing to end the program for.
     static char name[] = "runtime_test";
     static char* argv[] = {name, nullptr};
     int code = pc::RunProgram(1, argv, [] {
         pc::Exec("/bin/sh", "/C kill -INT $PPID; exit 3");
         childExit = pc::DosExitCode();
-        breakAfterChild = pc::BreakPending();
+        pc::CheckBreak();
     });
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(code, pc::ExitNormal);
     EXPECT_EQ(childExit, 3);
-    EXPECT_FALSE(breakAfterChild);
     std::signal(SIGINT, SIG_DFL);
 }
 

@@ -21,12 +21,6 @@ void Frames(PanState& s, int frames) {
 TEST(VexadFrame, LargestPositionIs2559) {
     EXPECT_EQ(kLargest, 2559);
     EXPECT_EQ(LargestPosition(80), -1);
-    EXPECT_EQ(StartColumn(2559), 319);
-    EXPECT_EQ(FinePan(2559), 7);
-    EXPECT_EQ(StartColumn(3), 0);
-    EXPECT_EQ(FinePan(3), 3);
-    EXPECT_EQ(StartColumn(16), 2);
-    EXPECT_EQ(FinePan(16), 0);
 }
 
 TEST(VexadFrame, DampedSpeedTable) {

@@ -152,8 +152,6 @@ TEST_P(VexadRender, Position2559ShowsTheRightEnd) {
     EXPECT_EQ(Mismatches(px, p, 2559), 0);
     // Column 320 starts at screen pixel 1; the last screen pixel is pixel 6
     // of column 400 (the very last pixel of the picture is never shown).
-    EXPECT_EQ(StartColumn(2559), 319);
-    EXPECT_EQ(FinePan(2559), 7);
     for (int y = 0; y < kScreenHeight; ++y) {
         ASSERT_EQ(px[y * 640 + 1], PicturePixel(p, 320 * 8, y));
         ASSERT_EQ(px[y * 640 + 639], PicturePixel(p, 399 * 8 + 6, y));

@@ -1,0 +1,18 @@
+// Names compared the way DOS compares them: without regard to the case of
+// the letters A to Z.
+#pragma once
+#include <cctype>
+#include <string_view>
+
+namespace pc {
+
+inline bool EqualNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+} // namespace pc
