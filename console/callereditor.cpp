@@ -1,15 +1,14 @@
 #include "console/callereditor.h"
 
-#include "console/consolestate.h"
 #include "console/editor_entry.h"
 #include "console/editor_fields.h"
 #include "console/editor_window.h"
-#include "console/keycodes.h"
 #include "directvideo/directvideo.h"
 #include "kit/context/dropfiles.h"
 #include "kit/state/doorstate.h"
 #include "kit/terminal/dooroutput.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 
 #include <algorithm>
@@ -114,7 +113,7 @@ bool AnswerSaveQuestion() {
             WriteRecord(EditorOriginal);
             return true;
         }
-        if (key == EscKey) {
+        if (key == pc::KeyEsc) {
             LocalColours(LightGrey, Blue);
             return false;
         }
@@ -129,7 +128,7 @@ void EditCaller() {
     LocalColours(LightGrey, Blue);
     char key = Redisplay();
     for (;;) {
-        if (key == EscKey) {
+        if (key == pc::KeyEsc) {
             if (AnswerSaveQuestion()) return;
             key = Redisplay();
             continue;
@@ -157,7 +156,6 @@ void SysopEditsCaller() {
     kit::ClearScreen();
     kit::WriteLnColor(0, LightRed, 0, "SYSOP IS EDITING YOUR ASS !!!");
     EditCaller();
-    RestartPending = true;
 }
 
 } // namespace console

@@ -1,14 +1,11 @@
 #include "console/exitinfopage.h"
 
 #include "console/consolestate.h"
+#include "console/statuspage.h"
 #include "kit/state/exitinfo.h"
 #include "platform/dos.h"
 
 namespace console {
-
-namespace {
-constexpr uint8_t CdPage = 11;
-}
 
 void SetExitInfoPage(uint8_t page) {
     kit::ExitInfoRecord record;

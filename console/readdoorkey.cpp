@@ -3,7 +3,6 @@
 #include "console/cdplayer.h"
 #include "console/consolestate.h"
 #include "console/hotkeys.h"
-#include "console/keycodes.h"
 #include "console/statuspage.h"
 #include "console/stuffkeys.h"
 #include "directvideo/directvideo.h"
@@ -12,6 +11,7 @@
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/supervision.h"
 #include "kit/terminal/timeslice.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 
 namespace console {
@@ -19,7 +19,8 @@ namespace console {
 namespace {
 
 void RedrawSysopPage() {
-    if (SysopPage >= 1 && SysopPage <= LastStatusPage) ShowStatusPage(SysopPage);
+    if (SysopPage >= 1 && SysopPage <= LastStatusPage)
+        ShowStatusPage(static_cast<uint8_t>(SysopPage));
     if (SysopPage == CdPage) ShowCdPage(); // asks the drive for its position
 }
 
@@ -33,7 +34,7 @@ bool WaitForKey() {
     bool local = false;
     for (;;) {
         RedrawSysopPage();
-        if (RestartPending) StuffKeys(std::string_view(&EscKey, 1));
+        if (RestartPending) StuffKeys(std::string_view(&pc::KeyEsc, 1));
         local = dv::DosKeyWaiting();
         if (local || kit::CharWaiting()) break;
         kit::TerminalState.KeyWaiting = true;
@@ -55,7 +56,7 @@ char ReadLocalKey(bool& extended) {
 
 char ReadCallerKey(bool& extended) {
     char key = kit::GetKey();
-    if (key == EscKey) {
+    if (key == pc::KeyEsc) {
         kit::Delay(EscapeWaitMs);
         if (kit::CharWaiting() || dv::DosKeyWaiting()) key = SwallowedEscKey;
     } else if (key == '[') {
@@ -73,10 +74,10 @@ char ReadCallerKey(bool& extended) {
 
 bool CallerCursorKey(char letter, uint8_t& code) {
     switch (letter) {
-    case 'A': code = ScanUp; return true;
-    case 'B': code = ScanDown; return true;
-    case 'C': code = ScanRight; return true;
-    case 'D': code = ScanLeft; return true;
+    case 'A': code = pc::ScanUp; return true;
+    case 'B': code = pc::ScanDown; return true;
+    case 'C': code = pc::ScanRight; return true;
+    case 'D': code = pc::ScanLeft; return true;
     default: return false;
     }
 }

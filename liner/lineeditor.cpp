@@ -8,17 +8,13 @@
 #include "liner/records/doorfiles.h"
 #include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
+#include "platform/keys.h"
 
 #include <algorithm>
 
 namespace liner {
 
 namespace {
-
-constexpr char KeyBackspace = 8;
-constexpr char KeyEnter = 13;
-constexpr char KeyEsc = 27;
-constexpr char KeyUp = 'H', KeyDown = 'P', KeyLeft = 'K', KeyRight = 'M', KeyDelete = 'S';
 
 // Columns of the prompt bar, from LightbarPos.
 int BarColumn() {
@@ -144,13 +140,13 @@ std::string EditWallLine(int columnBase, int row, int maxLength, std::string_vie
         if (extended) {
             std::string slot = SlotColors().str();
             switch (key) {
-            case KeyUp: ColorUp(); break;
-            case KeyDown: ColorDown(); break;
-            case KeyRight: ++p; break;
-            case KeyLeft:
+            case pc::ScanUp: ColorUp(); break;
+            case pc::ScanDown: ColorDown(); break;
+            case pc::ScanRight: ++p; break;
+            case pc::ScanLeft:
                 if (p > 0) --p;
                 break;
-            case KeyDelete:
+            case pc::ScanDel:
                 if (p < text.size()) {
                     RemoveAt(text, p + 1);
                     RemoveAt(slot, p + 1);
@@ -169,7 +165,7 @@ std::string EditWallLine(int columnBase, int row, int maxLength, std::string_vie
         }
 
         const auto k = static_cast<uint8_t>(key);
-        if (key == KeyBackspace) {
+        if (key == pc::KeyBackspace) {
             if (p > 0) {
                 if (IsDigit(text[p - 1])) --digits;
                 std::string slot = SlotColors().str();
@@ -180,7 +176,7 @@ std::string EditWallLine(int columnBase, int row, int maxLength, std::string_vie
                 --p;
                 RedrawRest(text, colors, columnBase, row, p + 1, fillChar, fillColour);
             }
-        } else if (key == KeyEsc) {
+        } else if (key == pc::KeyEsc) {
             text = std::string(startText);
             AbortEdit();
         } else if (k >= 32 && text.size() < maxLen) {
@@ -201,7 +197,7 @@ std::string EditWallLine(int columnBase, int row, int maxLength, std::string_vie
                 SlotColors() = slot;
             }
         }
-    } while (key != KeyEnter && key != KeyEsc);
+    } while (key != pc::KeyEnter && key != pc::KeyEsc);
     LinerState.ColorBuffer = colors;
     return text;
 }
