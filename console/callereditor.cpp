@@ -1,15 +1,14 @@
 #include "console/callereditor.h"
 
-#include "console/consolestate.h"
 #include "console/editor_entry.h"
 #include "console/editor_fields.h"
 #include "console/editor_window.h"
-#include "console/keycodes.h"
 #include "directvideo/directvideo.h"
 #include "kit/context/dropfiles.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfofile.h"
 #include "kit/terminal/dooroutput.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 
 #include <algorithm>
@@ -94,7 +93,7 @@ bool AnswerSaveQuestion() {
             kit::WriteExitInfo(EditorOriginal);
             return true;
         }
-        if (key == EscKey) {
+        if (key == pc::KeyEsc) {
             LocalColours(LightGrey, Blue);
             return false;
         }
@@ -109,7 +108,7 @@ void EditCaller() {
     LocalColours(LightGrey, Blue);
     char key = Redisplay();
     for (;;) {
-        if (key == EscKey) {
+        if (key == pc::KeyEsc) {
             if (AnswerSaveQuestion()) return;
             key = Redisplay();
             continue;
@@ -137,7 +136,6 @@ void SysopEditsCaller() {
     kit::ClearScreen();
     kit::WriteLnColor(0, LightRed, 0, "SYSOP IS EDITING YOUR ASS !!!");
     EditCaller();
-    RestartPending = true;
 }
 
 } // namespace console

@@ -19,8 +19,8 @@ inline kit::ExitInfoRecord EditorOriginal;
 // the save question. Flag and security edits reach the file at once.
 void EditCaller();
 
-// Alt-E: clears the caller's screen with the notice, runs the editor and
-// asks for the rebuild of the main screen.
+// Alt-E: clears the caller's screen with the notice and runs the editor;
+// the hotkey has the main screen rebuilt afterwards.
 void SysopEditsCaller();
 
 } // namespace console

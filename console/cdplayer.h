@@ -40,9 +40,7 @@ extern uint8_t CdAudioChannel[8];
 void CdInit();
 // Shift-F1: reads drives, disc and track data again, then shows page 11.
 void CdRefresh();
-// The CD page's number in SysopPage.
-constexpr uint16_t CdPage = 11;
-// Draws page 11 after asking the drive for its position.
+// Draws page 11 (CdPage, stored in SysopPage) after asking the drive for its position.
 void ShowCdPage();
 
 int32_t RedBookToHsg(uint8_t minute, uint8_t second, uint8_t frame);

@@ -1,19 +1,16 @@
 #include "console/editor_entry.h"
 
 #include "console/editor_fields.h"
-#include "console/keycodes.h"
 #include "console/statuspage.h"
 #include "directvideo/directvideo.h"
 #include "kit/state/textroutines.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 
 namespace console {
 
 namespace {
 
-constexpr char EnterKey = 13;
-constexpr char BackspaceKey = 8;
-constexpr uint8_t ScanDel = 0x53;
 constexpr char PasswordMask = '*';
 
 enum class Filter { Any, Upper, Flags };
@@ -50,20 +47,20 @@ FieldEntry EditLine(uint8_t x, uint8_t y, size_t maxLen, std::string_view initia
         LocalKey k = ReadLocalKey();
         if (k.Extended) {
             auto scan = static_cast<uint8_t>(k.Key);
-            if (scan == ScanLeft && cursor > 0) --cursor;
-            if (scan == ScanRight && cursor < text.size()) ++cursor;
-            if (scan == ScanDel && cursor < text.size()) {
+            if (scan == pc::ScanLeft && cursor > 0) --cursor;
+            if (scan == pc::ScanRight && cursor < text.size()) ++cursor;
+            if (scan == pc::ScanDel && cursor < text.size()) {
                 text.erase(cursor, 1);
                 WriteAt(x, y, shown() + Shade);
             }
             continue;
         }
-        if (k.Key == EnterKey) return {text, true};
-        if (k.Key == EscKey) {
+        if (k.Key == pc::KeyEnter) return {text, true};
+        if (k.Key == pc::KeyEsc) {
             std::fill(text.begin(), text.end(), '\0');
             return {std::string(initial), false};
         }
-        if (k.Key == BackspaceKey) {
+        if (k.Key == pc::KeyBackspace) {
             if (cursor > 0) {
                 text.erase(--cursor, 1);
                 WriteAt(x, y, shown() + Shade);
@@ -104,13 +101,13 @@ NumberEntry EditNumber(int64_t current, uint8_t limit) {
     for (;;) {
         LocalKey k = ReadLocalKey();
         if (k.Extended) continue;
-        if (k.Key == EnterKey) return {negative ? -magnitude : magnitude, true};
-        if (k.Key == EscKey) return {current, false};
+        if (k.Key == pc::KeyEnter) return {negative ? -magnitude : magnitude, true};
+        if (k.Key == pc::KeyEsc) return {current, false};
         if (k.Key >= '0' && k.Key <= '9' && count < limit) {
             magnitude = magnitude * 10 + (k.Key - '0');
             ++count;
             pc::ConWriteChar(k.Key);
-        } else if (k.Key == BackspaceKey && count > 0) {
+        } else if (k.Key == pc::KeyBackspace && count > 0) {
             if (negative && count == 1)
                 negative = false; // the minus sign itself
             else
@@ -128,12 +125,12 @@ char WaitFieldKey() {
         LocalKey k = ReadLocalKey();
         if (k.Extended) {
             auto scan = static_cast<uint8_t>(k.Key);
-            if (scan >= ScanF1 && scan <= ScanF10) ShowStatusPage(scan - (ScanF1 - 1));
+            if (scan >= pc::ScanF1 && scan <= pc::ScanF10) ShowStatusPage(scan - (pc::ScanF1 - 1));
             continue;
         }
         key = k.Key;
         if (key >= 'a' && key <= 'z') key = static_cast<char>(key - 'a' + 'A');
-        if (key == EscKey || (key >= 'A' && key <= 'S')) break;
+        if (key == pc::KeyEsc || (key >= 'A' && key <= 'S')) break;
     }
     dv::RestoreCursor();
     return key;

@@ -1,13 +1,10 @@
 #include "console/exitinfopage.h"
 
 #include "console/consolestate.h"
+#include "console/statuspage.h"
 #include "kit/state/exitinfofile.h"
 
 namespace console {
-
-namespace {
-constexpr uint8_t CdPage = 11;
-}
 
 void SetExitInfoPage(uint8_t page) {
     kit::UpdateExitInfo([page](kit::ExitInfoRecord& rec) { rec.StatusLine = page; },

@@ -7,7 +7,8 @@ namespace console {
 
 // Reads record 0 of EXITINFO.BBS (current directory), stores page in its
 // StatusLine byte and writes the file anew with that one record; every step
-// has the run-time I/O check. Any page but 11 clears CdPageActive.
+// has the run-time I/O check. Any page but the CD page clears
+// CdPageActive.
 void SetExitInfoPage(uint8_t page);
 
 } // namespace console

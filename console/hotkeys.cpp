@@ -1,3 +1,8 @@
+// The sysop's hotkeys as one table: each row is a key (or a run of keys such
+// as F1..F10), the condition under which it does anything, its action, and
+// whether the main screen is rebuilt afterwards. SysopHotkey finds the row
+// of a scan code and carries it out; the actions themselves live with their
+// subjects (status pages, CD player, child programs, editors).
 #include "console/hotkeys.h"
 
 #include "console/callereditor.h"
@@ -5,7 +10,6 @@
 #include "console/consolestate.h"
 #include "console/exitinfopage.h"
 #include "console/garble.h"
-#include "console/keycodes.h"
 #include "console/securitybox.h"
 #include "console/sendfile.h"
 #include "console/shell.h"
@@ -13,6 +17,7 @@
 #include "kit/state/exitinfo.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 
 namespace console {
@@ -25,37 +30,30 @@ void WholeScreenWindow() {
     pc::Window(1, 1, 80, 25);
 }
 
-void ShowChosenPage(uint8_t code) {
-    uint8_t page = static_cast<uint8_t>(code - (ScanF1 - 1));
-    ShowStatusPage(page);
-    SetExitInfoPage(page);
+// Actions. n is the key's place in its run, 1 for the first (F1 is 1, F10
+// is 10); single keys ignore it.
+
+void ShowChosenPage(int n) {
+    ShowStatusPage(static_cast<uint8_t>(n));
+    SetExitInfoPage(static_cast<uint8_t>(n));
 }
 
-void Redraw() {
-    WholeScreenWindow();
-    kit::ClearScreen();
-    RestartPending = true;
-}
-
-void ShowCdPlayer() {
+void ShowCdPlayer(int) {
     CdRefresh();
     CdPageActive = true;
-    SetExitInfoPage(11);
+    SetExitInfoPage(CdPage);
 }
 
-// Shift-F2..F6, only while the CD page is active.
-void CdKey(uint8_t code) {
-    if (!CdPageActive) return;
-    switch (code - ScanShiftF1) {
-    case 1: CdStop(); break;
-    case 2: CdResume(); break;
-    case 3: CdEject(); break;
-    case 4: CdCloseTray(); break;
-    default: CdReset(); break;
-    }
+void PlayTrack(int n) {
+    CdPlayKey(static_cast<uint8_t>(n));
 }
 
-[[noreturn]] void Lockout() {
+void WholeScreenCleared(int) {
+    WholeScreenWindow();
+    kit::ClearScreen();
+}
+
+[[noreturn]] void Lockout(int) {
     WholeScreenWindow();
     kit::ClearScreen();
     kit::WriteLnColor(0, LightRed, 0, "USER LOCK OUT !!!");
@@ -64,42 +62,84 @@ void CdKey(uint8_t code) {
     kit::HangUp();
 }
 
-[[noreturn]] void HangUpCaller() {
+[[noreturn]] void HangUpCaller(int) {
     WholeScreenWindow();
     pc::ClrScr();
     kit::HangUp();
 }
 
+void MoreTime(int) {
+    kit::AddTime(HotkeyMinutes);
+    ShowStatusPage(2);
+}
+
+void LessTime(int) {
+    kit::SubtractTime(HotkeyMinutes);
+    ShowStatusPage(2);
+}
+
+// An action that takes nothing and whose result, if any, nobody looks at.
+template <auto F> void Call(int) {
+    (void)F();
+}
+
+// Conditions.
+
+bool CdKeysLive(int) {
+    return CdPageActive;
+}
+
+struct Hotkey {
+    uint8_t First, Last;    // scan codes of the run, both included
+    bool (*Condition)(int); // nullptr: always
+    void (*Action)(int);
+    bool Restart; // sets RestartPending once the action is done
+};
+
+// In the order the keys are tested; a key matches one row only.
+constexpr Hotkey Hotkeys[] = {
+    {pc::ScanF1, pc::ScanF10, nullptr, ShowChosenPage, false},
+    {pc::ScanShiftF1, pc::ScanShiftF1, nullptr, ShowCdPlayer, false},
+    {pc::ScanShiftF2, pc::ScanShiftF2, CdKeysLive, Call<CdStop>, false},
+    {pc::ScanShiftF3, pc::ScanShiftF3, CdKeysLive, Call<CdResume>, false},
+    {pc::ScanShiftF4, pc::ScanShiftF4, CdKeysLive, Call<CdEject>, false},
+    {pc::ScanShiftF5, pc::ScanShiftF5, CdKeysLive, Call<CdCloseTray>, false},
+    {pc::ScanShiftF6, pc::ScanShiftF6, CdKeysLive, Call<CdReset>, false},
+    {pc::ScanCtrlF1, pc::ScanCtrlF10, CdKeysLive, PlayTrack, false},
+    {pc::ScanAltF1, pc::ScanAltF10, HasSysopCommand, SysopCommand, true},
+    {pc::ScanAltC, pc::ScanAltC, nullptr, Call<ExternalChat>, true},
+    {pc::ScanAltJ, pc::ScanAltJ, nullptr, Call<DosShell>, true},
+    {pc::ScanAltR, pc::ScanAltR, nullptr, WholeScreenCleared, true},
+    {pc::ScanAltE, pc::ScanAltE, nullptr, Call<SysopEditsCaller>, true},
+    {pc::ScanAltG, pc::ScanAltG, nullptr, Call<Garble>, false},
+    {pc::ScanAltL, pc::ScanAltL, nullptr, Lockout, false},
+    {pc::ScanAltH, pc::ScanAltH, nullptr, HangUpCaller, false},
+    {pc::ScanPgUp, pc::ScanPgUp, nullptr, MoreTime, false},
+    {pc::ScanPgDn, pc::ScanPgDn, nullptr, LessTime, false},
+    {pc::ScanAltU, pc::ScanAltU, nullptr, Call<SendFile>, true},
+    {pc::ScanAltS, pc::ScanAltS, nullptr, Call<SecurityBox>, true},
+};
+
+constexpr bool RunsApart() {
+    for (const Hotkey& a : Hotkeys) {
+        if (a.First > a.Last) return false;
+        for (const Hotkey& b : Hotkeys)
+            if (&a != &b && a.First <= b.Last && b.First <= a.Last) return false;
+    }
+    return true;
+}
+static_assert(RunsApart(), "every scan code belongs to one hotkey row at most");
+
 } // namespace
 
 void SysopHotkey(uint8_t code) {
-    if (code >= ScanF1 && code <= ScanF10) return ShowChosenPage(code);
-    if (code > ScanShiftF1 && code <= ScanShiftF6) return CdKey(code);
-    if (code >= ScanCtrlF1 && code <= ScanCtrlF10) {
-        if (CdPageActive) CdPlayKey(static_cast<uint8_t>(code - (ScanCtrlF1 - 1)));
+    for (const Hotkey& h : Hotkeys) {
+        if (code < h.First || code > h.Last) continue;
+        const int n = code - h.First + 1;
+        if (h.Condition && !h.Condition(n)) return;
+        h.Action(n);
+        if (h.Restart) RestartPending = true;
         return;
-    }
-    if (code >= ScanAltF1 && code <= ScanAltF10) return SysopCommand(code - (ScanAltF1 - 1));
-    switch (code) {
-    case ScanShiftF1: ShowCdPlayer(); break;
-    case ScanAltC: ExternalChat(); break;
-    case ScanAltJ: DosShell(); break;
-    case ScanAltR: Redraw(); break;
-    case ScanAltE: SysopEditsCaller(); break;
-    case ScanAltG: Garble(); break;
-    case ScanAltL: Lockout();
-    case ScanAltH: HangUpCaller();
-    case ScanPgUp:
-        kit::AddTime(HotkeyMinutes);
-        ShowStatusPage(2);
-        break;
-    case ScanPgDn:
-        kit::SubtractTime(HotkeyMinutes);
-        ShowStatusPage(2);
-        break;
-    case ScanAltU: SendFile(); break;
-    case ScanAltS: SecurityBox(); break;
-    default: break;
     }
 }
 

@@ -3,7 +3,6 @@
 #include "console/cdplayer.h"
 #include "console/consolestate.h"
 #include "console/hotkeys.h"
-#include "console/keycodes.h"
 #include "console/statuspage.h"
 #include "console/stuffkeys.h"
 #include "directvideo/directvideo.h"
@@ -11,6 +10,7 @@
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/keywait.h"
 #include "kit/terminal/supervision.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 
 namespace console {
@@ -20,9 +20,10 @@ namespace {
 // Every pass of the wait redraws the status page and hands a pending restart
 // to the keyboard buffer.
 void EachWaitPass() {
-    if (SysopPage >= 1 && SysopPage <= LastStatusPage) ShowStatusPage(SysopPage);
+    if (SysopPage >= 1 && SysopPage <= LastStatusPage)
+        ShowStatusPage(static_cast<uint8_t>(SysopPage));
     if (SysopPage == CdPage) ShowCdPage(); // asks the drive for its position
-    if (RestartPending) StuffKeys(std::string_view(&EscKey, 1));
+    if (RestartPending) StuffKeys(std::string_view(&pc::KeyEsc, 1));
 }
 
 // The door's wait looks before it ticks: a key that is already there is taken
@@ -44,7 +45,7 @@ char ReadLocalKey(bool& extended) {
 
 char ReadCallerKey(bool& extended) {
     char key = kit::GetKey();
-    if (key == EscKey) {
+    if (key == pc::KeyEsc) {
         kit::Delay(EscapeWaitMs);
         if (kit::CharWaiting() || dv::DosKeyWaiting()) key = SwallowedEscKey;
     } else if (key == '[') {
@@ -62,10 +63,10 @@ char ReadCallerKey(bool& extended) {
 
 bool CallerCursorKey(char letter, uint8_t& code) {
     switch (letter) {
-    case 'A': code = ScanUp; return true;
-    case 'B': code = ScanDown; return true;
-    case 'C': code = ScanRight; return true;
-    case 'D': code = ScanLeft; return true;
+    case 'A': code = pc::ScanUp; return true;
+    case 'B': code = pc::ScanDown; return true;
+    case 'C': code = pc::ScanRight; return true;
+    case 'D': code = pc::ScanLeft; return true;
     default: return false;
     }
 }

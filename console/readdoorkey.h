@@ -22,4 +22,8 @@ bool CallerCursorKey(char letter, uint8_t& code);
 // How long a caller's Esc may wait for the rest of its sequence.
 constexpr int EscapeWaitMs = 10;
 
+// What a swallowed Esc that starts a caller's ANSI sequence becomes; it
+// means nothing to any screen.
+constexpr char SwallowedEscKey = 1;
+
 } // namespace console

@@ -1,10 +1,10 @@
 #include "console/securitybox.h"
 
-#include "console/consolestate.h"
 #include "directvideo/directvideo.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfo.h"
 #include "kit/terminal/dooroutput.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 
 #include <string_view>
@@ -13,9 +13,6 @@ namespace console {
 
 namespace {
 
-constexpr char EnterKey = 13;
-constexpr char EscapeKey = 27;
-constexpr char BackspaceKey = 8;
 constexpr char Shade = '\xB0';
 
 constexpr uint8_t BoxColumn = 30;
@@ -47,13 +44,13 @@ SecurityEntry StartSecurityEntry(uint16_t level) {
 
 EntryStep SecurityEntryKey(SecurityEntry& entry, char key, std::string& echo) {
     echo.clear();
-    if (key == EnterKey) return EntryStep::Accept;
-    if (key == EscapeKey) return EntryStep::Cancel;
+    if (key == pc::KeyEnter) return EntryStep::Accept;
+    if (key == pc::KeyEsc) return EntryStep::Cancel;
     if (key >= '0' && key <= '9' && entry.Count < SecurityDigits) {
         entry.Value = entry.Value * 10 + static_cast<uint32_t>(key - '0');
         ++entry.Count;
         echo = key;
-    } else if (key == BackspaceKey && entry.Count > 0) {
+    } else if (key == pc::KeyBackspace && entry.Count > 0) {
         entry.Value /= 10;
         --entry.Count;
         echo = std::string("\b") + Shade + "\b";
@@ -96,7 +93,6 @@ void SecurityBox() {
         if (step == EntryStep::Cancel) break;
         pc::ConWrite(echo);
     }
-    RestartPending = true;
 }
 
 } // namespace console

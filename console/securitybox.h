@@ -27,7 +27,8 @@ EntryStep SecurityEntryKey(SecurityEntry& entry, char key, std::string& echo);
 uint16_t EnteredLevel(const SecurityEntry& entry);
 
 // Tells the caller, draws the box, reads the local keyboard until Enter or
-// Esc, sets the new level on Enter, and asks for the main screen's rebuild.
+// Esc and sets the new level on Enter; the hotkey has the main screen
+// rebuilt afterwards.
 void SecurityBox();
 
 } // namespace console

@@ -1,6 +1,5 @@
 #include "console/sendfile.h"
 
-#include "console/consolestate.h"
 #include "console/expandcommand.h"
 #include "console/shell.h"
 #include "directvideo/directvideo.h"
@@ -9,6 +8,7 @@
 #include "liner/records/doorfiles.h"
 #include "liner/records/textfit.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 #include "platform/pcmem.h"
 #include "platform/textcon.h"
 
@@ -22,9 +22,6 @@ constexpr char Shade = '\xB1';
 constexpr uint16_t DimmedCells = 1760; // rows 1 to 22
 constexpr uint8_t DimAttr = 7;
 constexpr int SendWaitMs = 1000;
-
-constexpr char EnterKey = 13, EscapeKey = 27, BackspaceKey = 8;
-constexpr uint8_t ScanLeftKey = 0x4B, ScanRightKey = 0x4D, ScanDelKey = 0x53;
 
 std::string Repeat(char ch, size_t n) {
     return std::string(n, ch);
@@ -111,25 +108,25 @@ std::string EditLine(uint8_t x, uint8_t y, size_t maxLen, std::string_view initi
         key = pc::ReadKey();
         if (key == 0) {
             uint8_t scan = static_cast<uint8_t>(pc::ReadKey());
-            if (scan == ScanRightKey) ++p;
-            if (scan == ScanLeftKey && p > 0) --p;
-            if (scan == ScanDelKey && p < text.size()) {
+            if (scan == pc::ScanRight) ++p;
+            if (scan == pc::ScanLeft && p > 0) --p;
+            if (scan == pc::ScanDel && p < text.size()) {
                 text.erase(p, 1);
                 WriteField(x, y, text, true, fillChar, fillColour, background, foreColour);
             }
             if (p > text.size()) p = text.size();
             key = 0;
-        } else if (key == BackspaceKey) {
+        } else if (key == pc::KeyBackspace) {
             if (p > 0) {
                 text.erase(--p, 1);
                 WriteField(x, y, text, true, fillChar, fillColour, background, foreColour);
             }
-        } else if (key == EscapeKey) {
+        } else if (key == pc::KeyEsc) {
             text = initial;
         } else if (static_cast<uint8_t>(key) >= 32 && text.size() < maxLen) {
             text.insert(p++, 1, key);
         }
-    } while (key != EnterKey && key != EscapeKey);
+    } while (key != pc::KeyEnter && key != pc::KeyEsc);
     return text;
 }
 
@@ -150,7 +147,6 @@ void SendFile() {
                      ChildFor::Caller);
         kit::Delay(SendWaitMs);
     }
-    RestartPending = true;
 }
 
 } // namespace console

@@ -21,7 +21,7 @@ std::string ProtocolTemplate();
 
 // The uploader: tells the caller, dims the local screen, draws the window,
 // reads the file name, and sends the file unless the name is empty. The
-// main screen is rebuilt afterwards in every case.
+// hotkey has the main screen rebuilt afterwards in every case.
 void SendFile();
 
 // Draws the uploader window (rows 4 to 15) with the template shown.

@@ -1,6 +1,5 @@
 #include "console/shell.h"
 
-#include "console/consolestate.h"
 #include "console/expandcommand.h"
 #include "console/swap.h"
 #include "kit/terminal/dooroutput.h"
@@ -40,12 +39,15 @@ void RunChildFrom(const std::string& startDirectory, std::string_view swapFile,
     pc::ChDir(startDirectory);
 }
 
+bool HasSysopCommand(int n) {
+    return n >= 1 && n <= liner::SysopCommandCount &&
+           liner::ConfigRa.SysopCommand[n - 1].size() != 0;
+}
+
 void SysopCommand(int n) {
     if (n < 1 || n > liner::SysopCommandCount) return;
     const auto& command = liner::ConfigRa.SysopCommand[n - 1];
-    if (command.size() == 0) return;
     RunChildFrom(StartDirectory(), ShellSwapFile(), ExpandCommand(command.view()));
-    RestartPending = true;
 }
 
 void ExternalChat() {
@@ -53,14 +55,12 @@ void ExternalChat() {
     ClearForChild("SYSOP BREAKS IN FOR A CHAT");
     RunChildFrom(start, ShellSwapFile(), ExpandCommand(liner::ConfigRa.ExternalChat.view()),
                  ChildFor::Caller);
-    RestartPending = true;
 }
 
 void DosShell() {
     std::string start = StartDirectory();
     ClearForChild("SYSOP HAS SHELLED TO DOS !!!");
     RunChildFrom(start, ShellSwapFile(), pc::GetEnv("COMSPEC"));
-    RestartPending = true;
 }
 
 } // namespace console

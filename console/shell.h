@@ -1,9 +1,9 @@
 // The sysop's child programs that keep the caller on line: the DOS shell
 // (Alt-J), the external chat program (Alt-C) and the ten sysop commands of
 // CONFIG.RA (Alt-F1..Alt-F10). Each runs with the door's memory swapped out
-// to VEX-SWAP.$$$ in the RA directory, is followed by a change back to the
-// directory the key reader's call began in, and makes the main screen be
-// rebuilt. Their results are shown to nobody.
+// to VEX-SWAP.$$$ in the RA directory and is followed by a change back to
+// the directory the key reader's call began in; the hotkey table has the
+// main screen rebuilt afterwards. Their results are shown to nobody.
 #pragma once
 #include "console/childstreams.h"
 #include <string>
@@ -14,8 +14,10 @@ namespace console {
 // The value of RA followed by "\VEX-SWAP.$$$".
 std::string ShellSwapFile();
 
-// Alt-Fn, n = 1..10: runs sysop command n of CONFIG.RA, expanded. An empty
-// command does nothing, and the main screen stays as it is.
+// Whether sysop command n (1..10) of CONFIG.RA is set: Alt-Fn does nothing
+// at all for an empty one.
+bool HasSysopCommand(int n);
+// Alt-Fn, n = 1..10: runs sysop command n of CONFIG.RA, expanded.
 void SysopCommand(int n);
 // Alt-C: clears the screen, tells the caller, runs the chat program of
 // CONFIG.RA (also when that command is empty).

@@ -120,7 +120,7 @@ StatusRows BuildStatusPage(uint16_t page) {
     }
 }
 
-void ShowStatusPage(uint16_t page) {
+void ShowStatusPage(uint8_t page) {
     if (page < 1 || page > LastStatusPage) return;
     SysopPage = page;
     StatusColour c = StatusColours();

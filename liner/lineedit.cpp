@@ -1,15 +1,12 @@
 #include "liner/lineedit.h"
 
+#include "platform/keys.h"
+
 #include <algorithm>
 
 namespace liner {
 
 namespace {
-
-constexpr char KeyBackspace = 8;
-constexpr char KeyEnter = 13;
-constexpr char KeyEsc = 27;
-constexpr char KeyUp = 'H', KeyDown = 'P', KeyLeft = 'K', KeyRight = 'M', KeyDelete = 'S';
 
 // Replaces character p (1-based) of a text, or appends it when p is past
 // the end.
@@ -63,21 +60,21 @@ LineRedraw LineEdit::Apply(EditKey key) {
     LineRedraw redraw;
     if (key.extended) {
         switch (key.code) {
-        case KeyUp:
+        case pc::ScanUp:
             redraw.arrow = ColorArrow::Up;
             redraw.colorBefore = color;
             color = ColorUp(color);
             break;
-        case KeyDown:
+        case pc::ScanDown:
             redraw.arrow = ColorArrow::Down;
             redraw.colorBefore = color;
             color = ColorDown(color);
             break;
-        case KeyRight: ++cursor; break;
-        case KeyLeft:
+        case pc::ScanRight: ++cursor; break;
+        case pc::ScanLeft:
             if (cursor > 0) --cursor;
             break;
-        case KeyDelete:
+        case pc::ScanDel:
             if (cursor < text.size()) {
                 RemoveAt(text, cursor + 1);
                 RemoveAt(colors, cursor + 1);
@@ -92,12 +89,12 @@ LineRedraw LineEdit::Apply(EditKey key) {
     }
 
     switch (key.code) {
-    case KeyEnter: redraw.end = EditEnd::Done; return redraw;
-    case KeyEsc:
+    case pc::KeyEnter: redraw.end = EditEnd::Done; return redraw;
+    case pc::KeyEsc:
         text = start;
         redraw.end = EditEnd::Aborted;
         return redraw;
-    case KeyBackspace:
+    case pc::KeyBackspace:
         // The rest of the line moves one place to the left, and the
         // character now left of the cursor is shown again.
         if (cursor == 0) return redraw;

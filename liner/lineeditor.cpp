@@ -9,6 +9,7 @@
 #include "liner/records/doorfiles.h"
 #include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
+#include "platform/keys.h"
 
 namespace liner {
 

@@ -15,6 +15,7 @@
 #include "liner/screenpos.h"
 #include "liner/wall.h"
 #include "platform/dos.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 
 #include <string>
@@ -22,8 +23,6 @@
 namespace liner {
 
 namespace {
-
-constexpr char KeyEnter = 13, KeyEsc = 27, KeyLeft = 'K', KeyRight = 'M';
 
 void DrawItem(int item, bool highlighted) {
     if (item < 0 || item > MenuTextCount) return;
@@ -53,6 +52,9 @@ void ClearPromptBar() {
     MoveTo(Config.XPos[LightbarPos], Config.YPos[LightbarPos]);
 }
 
+// The door's key without its extended flag: the menus look at the byte
+// only, so the cursor keys' scan codes and the same letters "K" and "M"
+// typed by the caller move alike.
 char ReadKey() {
     bool extended = false;
     return console::ReadDoorKey(extended);
@@ -66,8 +68,8 @@ int SubMenu(int first, int16_t& choice) {
     choice = 1;
     for (;;) {
         char key = ReadKey();
-        if (key == KeyLeft || key == KeyRight) {
-            choice = static_cast<int16_t>(choice + (key == KeyLeft ? -1 : 1));
+        if (key == pc::ScanLeft || key == pc::ScanRight) {
+            choice = static_cast<int16_t>(choice + (key == pc::ScanLeft ? -1 : 1));
             if (choice < 1) choice = 2;
             if (choice > 2) choice = 1;
             if (choice == 1) {
@@ -77,9 +79,9 @@ int SubMenu(int first, int16_t& choice) {
                 PlainItem(first);
                 HighlightItem(first + 1);
             }
-        } else if (key == KeyEsc) {
+        } else if (key == pc::KeyEsc) {
             LeaveDoor();
-        } else if (key == KeyEnter) {
+        } else if (key == pc::KeyEnter) {
             return choice;
         }
     }
@@ -151,18 +153,18 @@ void MainMenu() {
         if (kit::DoorState.ExitInfo.Name.view() != ConfigRa.Sysop.view()) return;
         LinerState.AddAllowed = true;
         console::RestartPending = true;
-        LinerState.LastKey = KeyEsc;
+        LinerState.LastKey = pc::KeyEsc;
         return;
-    case KeyLeft:
-    case KeyRight:
-        LinerState.MenuItem =
-            static_cast<int16_t>(LinerState.MenuItem + (LinerState.LastKey == KeyLeft ? -1 : 1));
+    case pc::ScanLeft:
+    case pc::ScanRight:
+        LinerState.MenuItem = static_cast<int16_t>(LinerState.MenuItem +
+                                                   (LinerState.LastKey == pc::ScanLeft ? -1 : 1));
         LinerState.LastKey = 0;
         if (LinerState.MenuItem < 1) LinerState.MenuItem = 3;
         if (LinerState.MenuItem > 3) LinerState.MenuItem = 1;
         DrawMainMenu();
         return;
-    case KeyEnter: break;
+    case pc::KeyEnter: break;
     default: return;
     }
     switch (LinerState.MenuItem) {

@@ -25,6 +25,7 @@
 #include "platform/display.h"
 #include "platform/fossil/fossil.h"
 #include "platform/intr.h"
+#include "platform/keys.h"
 #include "platform/mscdex.h"
 #include "platform/pcmem.h"
 #include "platform/runtime.h"
@@ -105,7 +106,7 @@ void RunCycle() {
     DrawWall();
     do {
         MainMenu();
-    } while (LinerState.LastKey != 27 && !console::RestartPending);
+    } while (LinerState.LastKey != pc::KeyEsc && !console::RestartPending);
 }
 
 void RunDoor() {

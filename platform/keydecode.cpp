@@ -12,45 +12,6 @@ namespace {
 
 constexpr uint8_t Esc = 0x1B;
 
-// Scan codes of the extended keys: plain, Shift, Ctrl, Alt.
-struct ExtScans {
-    uint8_t plain, shift, ctrl, alt;
-};
-constexpr ExtScans kExtScans[static_cast<int>(ExtKey::Count)] = {
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A}, // F1-F3
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D}, // F4-F6
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70}, // F7-F9
-    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C}, // F10-F12
-    {0x47, 0x47, 0x77, 0x97}, {0x48, 0x48, 0x8D, 0x98}, {0x49, 0x49, 0x84, 0x99}, // Home Up PgUp
-    {0x4B, 0x4B, 0x73, 0x9B}, {0x4D, 0x4D, 0x74, 0x9D}, {0x4F, 0x4F, 0x75, 0x9F}, // Left Right End
-    {0x50, 0x50, 0x91, 0xA0}, {0x51, 0x51, 0x76, 0xA1}, {0x52, 0x52, 0x92, 0xA2}, // Down PgDn Ins
-    {0x53, 0x53, 0x93, 0xA3},                                                     // Del
-};
-
-// Scan codes of the printable characters (20h-7Eh) on a US keyboard.
-struct CharScans {
-    uint8_t scan[128] = {};
-    constexpr CharScans() {
-        struct Row {
-            const char* plain;
-            const char* shifted;
-            uint8_t first;
-        };
-        const Row rows[] = {{"1234567890-=", "!@#$%^&*()_+", 0x02},
-                            {"qwertyuiop[]", "QWERTYUIOP{}", 0x10},
-                            {"asdfghjkl;'`", "ASDFGHJKL:\"~", 0x1E},
-                            {"\\zxcvbnm,./", "|ZXCVBNM<>?", 0x2B}};
-        for (const Row& r : rows) {
-            for (int i = 0; r.plain[i]; ++i) {
-                scan[static_cast<uint8_t>(r.plain[i])] = static_cast<uint8_t>(r.first + i);
-                scan[static_cast<uint8_t>(r.shifted[i])] = static_cast<uint8_t>(r.first + i);
-            }
-        }
-        scan[' '] = 0x39;
-    }
-};
-constexpr CharScans kCharScans;
-
 KeyMod ModFromXterm(int m) {
     int bits = m - 1; // 1 Shift, 2 Alt, 4 Ctrl, 8 Meta
     if (bits & (2 | 8)) return KeyMod::Alt;
@@ -156,12 +117,7 @@ const Table& BuiltinTable() {
 uint16_t ExtendedKey(ExtKey k, KeyMod m) {
     int i = static_cast<int>(k);
     if (i < 0 || i >= static_cast<int>(ExtKey::Count)) return 0;
-    const ExtScans& s = kExtScans[i];
-    uint8_t scan = m == KeyMod::Shift  ? s.shift
-                   : m == KeyMod::Ctrl ? s.ctrl
-                   : m == KeyMod::Alt  ? s.alt
-                                       : s.plain;
-    return static_cast<uint16_t>(scan << 8);
+    return static_cast<uint16_t>(ExtScan(k, m) << 8);
 }
 
 uint16_t CharKey(uint8_t ch) {
@@ -179,8 +135,8 @@ uint16_t CharKey(uint8_t ch) {
     case 0x7F: return 0x0E08; // the Backspace key of most terminals
     default: break;
     }
-    if (ch < 0x1B) return key(kCharScans.scan['a' + ch - 1]); // Ctrl-letter
-    if (ch < 0x80) return key(kCharScans.scan[ch]);
+    if (ch < 0x1B) return key(CharKeyScans.scan['a' + ch - 1]); // Ctrl-letter
+    if (ch < 0x80) return key(CharKeyScans.scan[ch]);
     return ch;
 }
 
@@ -200,7 +156,7 @@ uint16_t AltCharKey(uint8_t ch) {
     }
     if (ch >= 0x01 && ch <= 0x1A) ch = static_cast<uint8_t>('a' + ch - 1); // Ctrl-Alt-letter
     if (ch >= 0x80 || ch < 0x20) return 0;
-    uint8_t scan = kCharScans.scan[ch];
+    uint8_t scan = CharKeyScans.scan[ch];
     if (scan >= 0x02 && scan <= 0x0B) return static_cast<uint16_t>((scan + 0x76) << 8); // digits
     return static_cast<uint16_t>(scan << 8);
 }
@@ -209,7 +165,7 @@ uint16_t AltOf(uint16_t key) {
     uint8_t ch = static_cast<uint8_t>(key), scan = static_cast<uint8_t>(key >> 8);
     if (ch == 0) {
         if (key == 0x0F00) return 0xA500; // Shift-Tab
-        for (const ExtScans& s : kExtScans)
+        for (const ExtScans& s : ExtKeyScans)
             if (scan == s.plain || scan == s.shift || scan == s.ctrl)
                 return static_cast<uint16_t>(s.alt << 8);
         return key;

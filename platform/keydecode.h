@@ -11,6 +11,8 @@
 // byte and told when time has passed (Expire/Poll). Text arrives as UTF-8
 // and is translated to CP437.
 #pragma once
+#include "platform/keys.h"
+
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -19,35 +21,7 @@
 
 namespace pc {
 
-// --- the PC keyboard --------------------------------------------------------------
-
-enum class KeyMod : uint8_t { None, Shift, Ctrl, Alt };
-
-enum class ExtKey : uint8_t {
-    F1,
-    F2,
-    F3,
-    F4,
-    F5,
-    F6,
-    F7,
-    F8,
-    F9,
-    F10,
-    F11,
-    F12,
-    Home,
-    Up,
-    PgUp,
-    Left,
-    Right,
-    End,
-    Down,
-    PgDn,
-    Ins,
-    Del,
-    Count
-};
+// --- the PC keyboard (its scan codes: keys.h) ------------------------------------
 
 // The key word of an extended key with a modifier. Shift on the cursor keys
 // gives the plain key, as on the PC's grey cursor block.

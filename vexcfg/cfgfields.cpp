@@ -1,6 +1,7 @@
 #include "vexcfg/cfgfields.h"
 
 #include "directvideo/directvideo.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 #include "vexcfg/cfgquit.h"
 #include "vexcfg/cfgscreen.h"
@@ -12,8 +13,9 @@ namespace vexcfg {
 
 namespace {
 
-constexpr KeySet NumberKeys = {KeyEnter, KeyEsc, ScanF1, ScanF2, ScanLeft, ScanRight};
-constexpr KeySet ToggleKeys = {KeyEnter, KeyEsc, KeySpace};
+constexpr KeySet NumberKeys = {pc::KeyEnter, pc::KeyEsc,   pc::ScanF1,
+                               pc::ScanF2,   pc::ScanLeft, pc::ScanRight};
+constexpr KeySet ToggleKeys = {pc::KeyEnter, pc::KeyEsc, pc::KeySpace};
 
 constexpr NumberField Position(int entry, bool row) {
     return {static_cast<uint16_t>(
@@ -130,12 +132,12 @@ void StepNumber(const NumberField& field) {
         char key = WaitKeyIn(NumberKeys);
         NoCursor();
         switch (key) {
-        case KeyEnter:
-        case ScanF1:
-        case ScanF2: DrawForm(); return;
-        case KeyEsc: SaveAndQuit();
-        case ScanLeft: SetNumberValue(field, WrapNumber(field.range, value - 1)); break;
-        case ScanRight: SetNumberValue(field, WrapNumber(field.range, value + 1)); break;
+        case pc::KeyEnter:
+        case pc::ScanF1:
+        case pc::ScanF2: DrawForm(); return;
+        case pc::KeyEsc: SaveAndQuit();
+        case pc::ScanLeft: SetNumberValue(field, WrapNumber(field.range, value - 1)); break;
+        case pc::ScanRight: SetNumberValue(field, WrapNumber(field.range, value + 1)); break;
         default: break;
         }
     }
@@ -151,26 +153,26 @@ void EditCfgText(uint8_t column, uint8_t row, int index) {
         auto key = static_cast<uint8_t>(pc::ReadKey());
         if (key == 0) {
             switch (pc::ReadKey()) {
-            case ScanRight: ++p; break;
-            case ScanLeft:
+            case pc::ScanRight: ++p; break;
+            case pc::ScanLeft:
                 if (p > 0) --p;
                 break;
-            case ScanDelete:
+            case pc::ScanDel:
                 if (p < text.size()) RemoveAt(text, p);
                 ShowText(column, row, text, true);
                 break;
             default: break;
             }
             if (p > text.size()) p = text.size();
-        } else if (key == KeyBackspace) {
+        } else if (key == pc::KeyBackspace) {
             if (p > 0) {
                 RemoveAt(text, p - 1);
                 ShowText(column, row, text, true);
                 --p;
             }
-        } else if (key == KeyEsc) {
+        } else if (key == pc::KeyEsc) {
             SaveAndQuit();
-        } else if (key == KeyEnter) {
+        } else if (key == pc::KeyEnter) {
             break;
         } else if (key >= 32 && text.size() < liner::MenuTextLength) {
             InsertAt(text, p, static_cast<char>(key));
@@ -189,8 +191,8 @@ uint8_t ToggleField(uint8_t column, uint8_t row) {
         FieldCursor();
         key = WaitKeyIn(ToggleKeys);
         NoCursor();
-        if (key == KeySpace) value = value == 1 ? 0 : 1;
-    } while (key != KeyEnter && key != KeyEsc);
+        if (key == pc::KeySpace) value = value == 1 ? 0 : 1;
+    } while (key != pc::KeyEnter && key != pc::KeyEsc);
     return value;
 }
 

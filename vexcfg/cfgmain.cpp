@@ -1,6 +1,7 @@
 #include "vexcfg/cfgmain.h"
 
 #include "platform/intr.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 #include "vexcfg/cfgfields.h"
 #include "vexcfg/cfgfile.h"
@@ -23,7 +24,7 @@ void SaveStartCursor() {
 
 // After every field: Esc as the last key ends the program.
 void CheckEsc() {
-    if (LastKey == KeyEsc) SaveAndQuit();
+    if (LastKey == pc::KeyEsc) SaveAndQuit();
 }
 
 void Number(const NumberField& field) {

@@ -14,18 +14,6 @@ extern char LastKey;
 
 constexpr const char* ConfigFileName = "vexline.cfg";
 
-// Keys as the local keyboard delivers them (characters, or the scan code
-// that follows a 0 for an extended key).
-constexpr char KeyBackspace = 8;
-constexpr char KeyEnter = 13;
-constexpr char KeyEsc = 27;
-constexpr char KeySpace = 32;
-constexpr char ScanF1 = 59;
-constexpr char ScanF2 = 60;
-constexpr char ScanLeft = 75;
-constexpr char ScanRight = 77;
-constexpr char ScanDelete = 83;
-
 // A set of characters, as WaitKeyIn takes it.
 class KeySet {
   public:

@@ -3,15 +3,12 @@
 #include "kit/terminal/keywait.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
+#include "platform/keys.h"
 #include "platform/textcon.h"
 
 namespace kit {
 
 namespace {
-
-constexpr uint8_t ScanF1 = 0x3B;
-constexpr uint8_t ScanF10 = 0x44;
-constexpr uint8_t ScanAltD = 0x20;
 
 // GetKey's wait: the BIOS keyboard test, a tick before every look.
 constexpr KeyWait KitKeyWait{.order = KeyWaitOrder::TickThenLook,
@@ -21,9 +18,9 @@ constexpr KeyWait KitKeyWait{.order = KeyWaitOrder::TickThenLook,
 // acted on, every other one is dropped.
 void ExtendedKey(uint8_t scan) {
     TerminalStateRecord& t = TerminalState;
-    if (scan >= ScanF1 && scan <= ScanF10) {
-        StatusPage(static_cast<uint8_t>(scan - ScanF1 + 1));
-    } else if (scan == ScanAltD) {
+    if (scan >= pc::ScanF1 && scan <= pc::ScanF10) {
+        StatusPage(static_cast<uint8_t>(scan - pc::ScanF1 + 1));
+    } else if (scan == pc::ScanAltD) {
         t.LocalDisplay = t.LocalMode ? true : !t.LocalDisplay;
         DrawStatusLine();
     }

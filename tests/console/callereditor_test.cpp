@@ -1,10 +1,10 @@
 #include "console/callereditor.h"
 #include "console/editor_crc32.h"
 #include "console/editor_fields.h"
-#include "console/keycodes.h"
 #include "console/readdoorkey.h"
 #include "console/statuspage.h"
 #include "platform/bios.h"
+#include "platform/keys.h"
 
 #include "console_fixture.h"
 #include "kit/state/textroutines.h"
@@ -18,7 +18,7 @@ namespace {
 
 using termtest::Fake;
 
-constexpr uint8_t ScanF3 = 0x3D, ScanF8 = 0x42, ScanDel = 0x53;
+constexpr uint8_t ScanF3 = pc::ExtScan(pc::ExtKey::F3), ScanF8 = pc::ExtScan(pc::ExtKey::F8);
 constexpr int Starved = 99; // exit code when the editor wants more keys than the test gave
 constexpr uint16_t Snapshot = 0xFFFF;
 const std::string Sh = "\xB1"; // a shaded cell
@@ -219,13 +219,13 @@ TEST_F(CallerEditorTest, TextFields) {
         {"cursor keys, Del and Backspace",
          [] {
              Keys("A");
-             Ext(console::ScanLeft, 5); // before "Smith"
-             Ext(ScanDel);              // "mith"
-             Keys("Q\b\bK");            // "JohnKmith"
-             Ext(console::ScanLeft, 20);
+             Ext(pc::ScanLeft, 5); // before "Smith"
+             Ext(pc::ScanDel);     // "mith"
+             Keys("Q\b\bK");       // "JohnKmith"
+             Ext(pc::ScanLeft, 20);
              Keys("\b"); // nothing before the first character
-             Ext(ScanDel);
-             Ext(console::ScanRight, 30);
+             Ext(pc::ScanDel);
+             Ext(pc::ScanRight, 30);
              Keys("!\r");
          },
          [](kit::ExitInfoRecord& r) { r.Name = "ohnKmith!"; }},
@@ -455,10 +455,10 @@ TEST_F(CallerEditorTest, WaitingForAFieldLetter) {
     kittest::WriteExitInfo(dir->Path(), record);
     Ext(ScanF3);
     Shot();
-    Ext(ScanF8);            // scan code 42h is "B": no field opens
-    Ext(console::ScanUp);   // 48h is "H"
-    Ext(console::ScanAltE); // 12h
-    Keys("zT1\r");          // no field letters
+    Ext(ScanF8);       // scan code 42h is "B": no field opens
+    Ext(pc::ScanUp);   // 48h is "H"
+    Ext(pc::ScanAltE); // 12h
+    Keys("zT1\r");     // no field letters
     Keys("\x1BY");
     ASSERT_EQ(Edit(), 0);
     ASSERT_EQ(shots.size(), 1u);
@@ -477,12 +477,12 @@ TEST_F(CallerEditorTest, MissingFileIsARunTimeError) {
 
 TEST_F(CallerEditorTest, AltETellsTheCallerOnlyTheNoticeAndRestarts) {
     Remote(true);
-    Ext(console::ScanAltE);
+    Ext(pc::ScanAltE);
     Keys("A\b\b\b\b\bJones\rDpw\r\x1BY");
     bool extended = false;
     char key = 0;
     ASSERT_EQ(termtest::RunKit([&] { key = console::ReadDoorKey(extended); }), 0);
-    EXPECT_EQ(static_cast<uint8_t>(key), console::ScanAltE);
+    EXPECT_EQ(static_cast<uint8_t>(key), pc::ScanAltE);
     EXPECT_TRUE(extended);
     const std::string notice = "SYSOP IS EDITING YOUR ASS !!!";
     size_t at = Fake.sent.find(notice);
@@ -504,7 +504,7 @@ TEST_F(CallerEditorTest, AltETellsTheCallerOnlyTheNoticeAndRestarts) {
     EXPECT_TRUE(console::RestartPending);
     // The next key of the waiting screen is the restart's Esc.
     key = console::ReadDoorKey(extended);
-    EXPECT_EQ(key, console::EscKey);
+    EXPECT_EQ(key, pc::KeyEsc);
     EXPECT_FALSE(extended);
 }
 

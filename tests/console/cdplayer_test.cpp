@@ -1,7 +1,7 @@
 #include "console/cdplayer.h"
 #include "console/hotkeys.h"
-#include "console/keycodes.h"
 #include "console/readdoorkey.h"
+#include "platform/keys.h"
 
 #include "console_fixture.h"
 #include "liner/records/textfit.h"
@@ -147,7 +147,7 @@ class CdPlayerTest : public ConsoleTest {
         ConsoleTest::TearDown();
     }
     static void Key(uint8_t scan) { console::SysopHotkey(scan); }
-    static uint8_t CtrlF(int n) { return static_cast<uint8_t>(console::ScanCtrlF1 + n - 1); }
+    static uint8_t CtrlF(int n) { return static_cast<uint8_t>(pc::ScanCtrlF1 + n - 1); }
 };
 
 TEST(CdRedBook, SectorOfAnAddress) {
@@ -167,7 +167,7 @@ TEST_F(CdPlayerTest, StartUpFindsTheDriveAndItsDevice) {
 }
 
 TEST_F(CdPlayerTest, ShiftF1FillsTheTrackTableAndShowsPageEleven) {
-    Key(console::ScanShiftF1);
+    Key(pc::ScanShiftF1);
     EXPECT_TRUE(console::CdPageActive);
     EXPECT_EQ(console::SysopPage, 11);
     EXPECT_EQ(ExitInfoOnDisk().StatusLine, 11);
@@ -188,23 +188,23 @@ TEST_F(CdPlayerTest, ShiftF1FillsTheTrackTableAndShowsPageEleven) {
 
 TEST_F(CdPlayerTest, CdKeysWorkOnlyWhileThePageIsActive) {
     Key(CtrlF(3));
-    Key(console::ScanShiftF1 + 1);
+    Key(pc::ScanShiftF1 + 1);
     EXPECT_TRUE(drive.requests.empty()) << "before Shift-F1";
-    Key(console::ScanShiftF1);
+    Key(pc::ScanShiftF1);
     Key(CtrlF(3));
     ASSERT_EQ(drive.requests.size(), 2u);
     EXPECT_EQ(drive.requests[0].command, 133); // stop
     EXPECT_EQ(drive.requests[1].command, 132); // play
     EXPECT_EQ(drive.requests[1].start, static_cast<uint32_t>(Hsg(drive.tracks[2])));
     EXPECT_EQ(drive.requests[1].count, static_cast<uint32_t>(console::CdTrackTable[3].Length));
-    Key(console::ScanF1 + 1); // F2
+    Key(pc::ScanF1 + 1); // F2
     Key(CtrlF(3));
     EXPECT_EQ(drive.requests.size(), 2u) << "after F2";
 }
 
 TEST_F(CdPlayerTest, ShiftKeysSendTheirRequests) {
-    Key(console::ScanShiftF1);
-    for (int k = 2; k <= 6; ++k) Key(static_cast<uint8_t>(console::ScanShiftF1 + k - 1));
+    Key(pc::ScanShiftF1);
+    for (int k = 2; k <= 6; ++k) Key(static_cast<uint8_t>(pc::ScanShiftF1 + k - 1));
     ASSERT_EQ(drive.requests.size(), 2u);
     EXPECT_EQ(drive.requests[0].command, 133);                // F2 stop
     EXPECT_EQ(drive.requests[1].command, 136);                // F3 resume
@@ -212,7 +212,7 @@ TEST_F(CdPlayerTest, ShiftKeysSendTheirRequests) {
 }
 
 TEST_F(CdPlayerTest, OldTableAfterADiscChange) {
-    Key(console::ScanShiftF1);
+    Key(pc::ScanShiftF1);
     int32_t oldLength = console::CdTrackTable[1].Length;
     drive.tracks = {{0, 2, 0}, {1, 0, 0}};
     Key(CtrlF(1));
@@ -224,7 +224,7 @@ TEST_F(CdPlayerTest, OldTableAfterADiscChange) {
 }
 
 TEST_F(CdPlayerTest, PageShowsTrackAndTimePlayed) {
-    Key(console::ScanShiftF1);
+    Key(pc::ScanShiftF1);
     const uint8_t report[10] = {0x01, 7, 1, 3, 5, 20, 0, 30, 1, 2};
     std::memcpy(drive.position, report, 10);
     console::ShowCdPage();
@@ -238,9 +238,9 @@ TEST_F(CdPlayerTest, PageShowsTrackAndTimePlayed) {
 }
 
 TEST_F(CdPlayerTest, IdleLoopRedrawsTheCdPage) {
-    Key(console::ScanShiftF1);
+    Key(pc::ScanShiftF1);
     drive.position[1] = 9;
-    TypeExtended(console::ScanUp);
+    TypeExtended(pc::ScanUp);
     bool extended = false;
     console::ReadDoorKey(extended);
     EXPECT_EQ(ScreenText(25, 23, 10), "Track : 09");
@@ -262,7 +262,7 @@ TEST_F(NoCdTest, PlayerStaysOffAndThePageStillShows) {
     unsetenv("VEX_CDROM");
     console::CdInit();
     EXPECT_EQ(console::CdDevice.Handle, 0);
-    console::SysopHotkey(console::ScanShiftF1);
+    console::SysopHotkey(pc::ScanShiftF1);
     EXPECT_EQ(console::SysopPage, 11);
     EXPECT_EQ(ScreenText(24, 1, 20), "Hidden Cd-rom player");
     EXPECT_EQ(ScreenText(25, 23, 10), "Track : 00");

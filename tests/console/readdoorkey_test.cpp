@@ -1,8 +1,8 @@
-#include "console/keycodes.h"
 #include "console/readdoorkey.h"
 #include "console/statuspage.h"
 #include "console/stuffkeys.h"
 #include "kit/terminal/supervision.h"
+#include "platform/keys.h"
 
 #include "console_fixture.h"
 
@@ -63,8 +63,8 @@ TEST_F(ReadDoorKeyTest, FunctionKeysChooseAndStoreThePage) {
     for (int n = 1; n <= 10; ++n) {
         SCOPED_TRACE(n);
         console::CdPageActive = true;
-        TypeExtended(static_cast<uint8_t>(console::ScanF1 + n - 1));
-        EXPECT_EQ(Read(), (Key{console::ScanF1 + n - 1, true}));
+        TypeExtended(static_cast<uint8_t>(pc::ScanF1 + n - 1));
+        EXPECT_EQ(Read(), (Key{pc::ScanF1 + n - 1, true}));
         EXPECT_EQ(console::SysopPage, n);
         EXPECT_EQ(+ExitInfoOnDisk().StatusLine, n);
         EXPECT_FALSE(console::CdPageActive);
@@ -90,8 +90,8 @@ TEST_F(ReadDoorKeyTest, TheWaitRedrawsThePageAfterItWasOverwritten) {
 
 TEST_F(ReadDoorKeyTest, PageUpAndDownChangeTheTimeAndShowPage2) {
     console::SysopPage = 5;
-    TypeExtended(console::ScanPgUp);
-    EXPECT_EQ(Read(), (Key{console::ScanPgUp, true}));
+    TypeExtended(pc::ScanPgUp);
+    EXPECT_EQ(Read(), (Key{pc::ScanPgUp, true}));
     EXPECT_EQ(console::SysopPage, 2);
     EXPECT_EQ(kit::TerminalState.TimeLeft, 65);
     EXPECT_EQ(+ExitInfoOnDisk().TimeLimit, 65);
@@ -100,8 +100,8 @@ TEST_F(ReadDoorKeyTest, PageUpAndDownChangeTheTimeAndShowPage2) {
     EXPECT_EQ(ScreenText(24, 44, 13), "TimeLeft: 65,");
     EXPECT_EQ(+ExitInfoOnDisk().StatusLine, 1); // the page is shown, not stored
 
-    TypeExtended(console::ScanPgDn);
-    TypeExtended(console::ScanPgDn);
+    TypeExtended(pc::ScanPgDn);
+    TypeExtended(pc::ScanPgDn);
     Read();
     Read();
     EXPECT_EQ(kit::TerminalState.TimeLeft, 55);
@@ -114,8 +114,8 @@ TEST_F(ReadDoorKeyTest, PageUpAndDownChangeTheTimeAndShowPage2) {
 TEST_F(ReadDoorKeyTest, RedrawMakesTheNextReadAnEscThroughTheKeyboardBuffer) {
     Remote(true);
     pc::ConWrite("menu text");
-    TypeExtended(console::ScanAltR);
-    EXPECT_EQ(Read(), (Key{console::ScanAltR, true}));
+    TypeExtended(pc::ScanAltR);
+    EXPECT_EQ(Read(), (Key{pc::ScanAltR, true}));
     EXPECT_TRUE(console::RestartPending);
     EXPECT_NE(Fake.sent.find("\x1B[2J"), std::string::npos);
     EXPECT_EQ(TrimmedRow(1), "");
@@ -135,8 +135,8 @@ TEST_F(ReadDoorKeyTest, APendingRestartComesAfterTheKeyAlreadyTyped) {
 
 TEST_F(ReadDoorKeyTest, GarbleSendsNoiseAtARandomPlace) {
     Remote(true);
-    TypeExtended(console::ScanAltG);
-    EXPECT_EQ(Read(), (Key{console::ScanAltG, true}));
+    TypeExtended(pc::ScanAltG);
+    EXPECT_EQ(Read(), (Key{pc::ScanAltG, true}));
     // The cursor sequence, then light grey on black and the noise.
     size_t at = Fake.sent.find("H");
     ASSERT_NE(at, std::string::npos);
@@ -154,7 +154,7 @@ TEST_F(ReadDoorKeyTest, GarbleSendsNoiseAtARandomPlace) {
 
 TEST_F(ReadDoorKeyTest, LockoutSetsSecurity0AndHangsUp) {
     Remote(true);
-    TypeExtended(console::ScanAltL);
+    TypeExtended(pc::ScanAltL);
     EXPECT_EQ(termtest::RunKit([this] { Read(); }), kit::ExitHungUp);
     EXPECT_NE(Fake.sent.find("USER LOCK OUT !!!"), std::string::npos);
     EXPECT_NE(Fake.sent.find("\x1B[1;5;31;40mDON'T EVER COME BACK!!!!"), std::string::npos);
@@ -167,7 +167,7 @@ TEST_F(ReadDoorKeyTest, HangUpClearsTheLocalScreenAndEndsWithCode10) {
     Remote(true);
     pc::Window(1, 1, 80, 23);
     pc::ConWrite("menu text");
-    TypeExtended(console::ScanAltH);
+    TypeExtended(pc::ScanAltH);
     EXPECT_EQ(termtest::RunKit([this] { Read(); }), kit::ExitHungUp);
     EXPECT_EQ(TrimmedRow(1), "");
     EXPECT_EQ(TrimmedRow(24), "");

@@ -1,5 +1,5 @@
-#include "console/keycodes.h"
 #include "console/readdoorkey.h"
+#include "platform/keys.h"
 
 #include "console_fixture.h"
 
@@ -11,10 +11,10 @@ using termtest::Fake;
 class SecurityBoxTest : public ConsoleTest {
   protected:
     void Open(std::string_view typed) {
-        TypeExtended(console::ScanAltS);
+        TypeExtended(pc::ScanAltS);
         Type(typed);
         bool extended = false;
-        EXPECT_EQ(static_cast<uint8_t>(console::ReadDoorKey(extended)), console::ScanAltS);
+        EXPECT_EQ(static_cast<uint8_t>(console::ReadDoorKey(extended)), pc::ScanAltS);
         EXPECT_TRUE(extended);
     }
 };
@@ -83,7 +83,7 @@ TEST_F(SecurityBoxTest, EscapeWritesNothing) {
 
 TEST_F(SecurityBoxTest, ExtendedKeysAreIgnoredWhole) {
     // Alt-B reads as 0 and scan code 30h, the code of "0".
-    TypeExtended(console::ScanAltS);
+    TypeExtended(pc::ScanAltS);
     TypeExtended(0x30);
     Type("\r");
     bool extended = false;

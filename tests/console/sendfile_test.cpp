@@ -1,7 +1,7 @@
 #include "console/hotkeys.h"
-#include "console/keycodes.h"
 #include "console/sendfile.h"
 #include "console/swap.h"
+#include "platform/keys.h"
 
 #include "console_fixture.h"
 #include "fake_command_processor.h"
@@ -40,7 +40,7 @@ TEST_F(SendFileTest, SendsTheFileWithTheExpandedProtocol) {
     Remote(true);
     Type("c:\\f\\x.zip\r");
     pc::DosTime before = clock.Time();
-    console::SysopHotkey(console::ScanAltU);
+    console::SysopHotkey(pc::ScanAltU);
     EXPECT_EQ(comspec.Args(), (std::vector<std::string>{"-c", "dsz port 2 sz Anna c:\\f\\x.zip"}));
     EXPECT_NE(comspec.During().find("VEXTEMP.$$$"), std::string::npos);
     EXPECT_FALSE(kittest::Exists(dir->File("VEXTEMP.$$$")));
@@ -58,7 +58,7 @@ TEST_F(SendFileTest, EmptyNameOrEscSendsNothing) {
         FakeComspec comspec(dir->Path());
         console::RestartPending = false;
         Type(typed);
-        console::SysopHotkey(console::ScanAltU);
+        console::SysopHotkey(pc::ScanAltU);
         EXPECT_FALSE(comspec.Ran());
         EXPECT_TRUE(console::RestartPending);
     }

@@ -1,8 +1,8 @@
 #include "console/expandcommand.h"
 #include "console/hotkeys.h"
-#include "console/keycodes.h"
 #include "console/shell.h"
 #include "console/swap.h"
+#include "platform/keys.h"
 
 #include "console_fixture.h"
 #include "fake_command_processor.h"
@@ -70,7 +70,7 @@ TEST_F(ShellTest, HostileNameReachesTheShellAsPlainText) {
     FakeComspec comspec(dir->Path(), true);
     kit::DoorState.UserFirstName = "x'; touch PWNED; echo '";
     liner::ConfigRa.SysopCommand[0] = "printf %s *F > name.txt";
-    console::SysopHotkey(console::ScanAltF1);
+    console::SysopHotkey(pc::ScanAltF1);
     EXPECT_FALSE(kittest::Exists(dir->File("PWNED")));
     EXPECT_EQ(kittest::ReadBytes(dir->File("name.txt")), "x'; touch PWNED; echo '");
 }
@@ -78,7 +78,7 @@ TEST_F(ShellTest, HostileNameReachesTheShellAsPlainText) {
 TEST_F(ShellTest, DosShellRunsTheCommandProcessorUnderItself) {
     FakeComspec comspec(dir->Path());
     Remote(true);
-    console::SysopHotkey(console::ScanAltJ);
+    console::SysopHotkey(pc::ScanAltJ);
     EXPECT_EQ(comspec.Args(), (std::vector<std::string>{"-c", comspec.Path()}));
     EXPECT_NE(comspec.During().find("VEX-SWAP.$$$"), std::string::npos);
     EXPECT_FALSE(kittest::Exists(dir->File("VEX-SWAP.$$$")));
@@ -101,7 +101,7 @@ TEST_F(ShellTest, ChatRunsItsCommandEvenWhenEmpty) {
         FakeComspec comspec(dir->Path());
         console::RestartPending = false;
         liner::ConfigRa.ExternalChat = c.command;
-        console::SysopHotkey(console::ScanAltC);
+        console::SysopHotkey(pc::ScanAltC);
         EXPECT_EQ(comspec.Args(), c.args);
         EXPECT_TRUE(console::RestartPending);
         EXPECT_EQ(Row(1).substr(0, 26), "SYSOP BREAKS IN FOR A CHAT");
@@ -112,10 +112,10 @@ TEST_F(ShellTest, SysopCommandsByTheirKeys) {
     FakeComspec comspec(dir->Path());
     Fill(1, 'q', 0x07);
     liner::ConfigRa.SysopCommand[9] = "tenth *F";
-    console::SysopHotkey(console::ScanAltF1 + 3); // empty: nothing at all
+    console::SysopHotkey(pc::ScanAltF1 + 3); // empty: nothing at all
     EXPECT_FALSE(comspec.Ran());
     EXPECT_FALSE(console::RestartPending);
-    console::SysopHotkey(console::ScanAltF10);
+    console::SysopHotkey(pc::ScanAltF10);
     EXPECT_EQ(comspec.Args(), (std::vector<std::string>{"-c", "tenth Anna"}));
     EXPECT_TRUE(console::RestartPending);
     EXPECT_EQ(Row(1), std::string(80, 'q')) << "the screen is not cleared first";
@@ -131,7 +131,7 @@ TEST_F(ShellTest, BackInTheStartDirectoryAfterTheChild) {
     std::string start = pc::GetDir();
     console::RunChild = WanderingChild;
     liner::ConfigRa.SysopCommand[0] = "x";
-    console::SysopHotkey(console::ScanAltF1);
+    console::SysopHotkey(pc::ScanAltF1);
     console::RunChild = console::ExecChild;
     EXPECT_EQ(pc::GetDir(), start);
 }
@@ -139,7 +139,7 @@ TEST_F(ShellTest, BackInTheStartDirectoryAfterTheChild) {
 TEST_F(ShellTest, NoRoomForTheSwapStillRebuildsTheScreen) {
     FakeComspec comspec(dir->Path());
     setenv("RA", (dir->Path() + "/missing").c_str(), 1);
-    console::SysopHotkey(console::ScanAltJ);
+    console::SysopHotkey(pc::ScanAltJ);
     EXPECT_FALSE(comspec.Ran());
     EXPECT_TRUE(console::RestartPending);
 }
