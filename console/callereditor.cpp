@@ -5,6 +5,7 @@
 #include "console/editor_window.h"
 #include "directvideo/directvideo.h"
 #include "kit/context/dropfiles.h"
+#include "kit/context/securitytime.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfofile.h"
 #include "kit/terminal/dooroutput.h"

@@ -14,6 +14,7 @@
 #include "console/sendfile.h"
 #include "console/shell.h"
 #include "console/statuspage.h"
+#include "kit/context/securitytime.h"
 #include "kit/state/exitinfo.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"

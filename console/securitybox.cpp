@@ -1,6 +1,7 @@
 #include "console/securitybox.h"
 
 #include "directvideo/directvideo.h"
+#include "kit/context/securitytime.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfo.h"
 #include "kit/terminal/dooroutput.h"

@@ -1,6 +1,7 @@
 // SetSecurity, AddTime and SubtractTime: the caller's security level and
 // time changed in EXITINFO.BBS and in DORINFO1.DEF together, so the BBS
 // reads the same values from both when the door returns.
+#include "kit/context/securitytime.h"
 #include "kit/context/dorinfo.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfo.h"

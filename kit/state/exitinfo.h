@@ -129,12 +129,4 @@ static_assert(offsetof(ExitInfoRecord, Filler1305) == 1305);
 static_assert(offsetof(ExitInfoRecord, StatusLine) == 2263);
 static_assert(offsetof(ExitInfoRecord, Filler2264) == 2264);
 
-// The caller's security and time, changed in EXITINFO.BBS and DORINFO1.DEF
-// together. A missing EXITINFO.BBS ends the program with exit code 5, a
-// missing DORINFO1.DEF with exit code 4; any other file error is a run-time
-// I/O error.
-void SetSecurity(uint16_t level);
-void AddTime(int16_t minutes);
-void SubtractTime(int16_t minutes);
-
 } // namespace kit

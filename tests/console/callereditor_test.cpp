@@ -7,6 +7,7 @@
 #include "platform/keys.h"
 
 #include "console_fixture.h"
+#include "kit/context/securitytime.h"
 #include "kit/state/textroutines.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+#include "kit/context/securitytime.h"
 #include "kit/state/exitinfo.h"
 #include "kit/state/exitinfofile.h"
 #include "kit/state/terminalstate.h"
