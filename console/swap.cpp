@@ -157,7 +157,7 @@ void EmsSwapIn() {
     EmsPageMap(0x4700);
     uint32_t at = ImageStart();
     for (uint16_t page = 0; Swapper.Remaining > 0; ++page, at += EmsPageBytes) {
-        if (!MapEmsPage(page)) EndAtOnce(EmsRestoreFailed);
+        if (!MapEmsPage(page)) EndAtOnce(pc::ExitEmsRestoreFailed);
         uint32_t n = std::min(EmsPageBytes, Swapper.Remaining);
         std::memcpy(&pc::PcMem[at], &pc::PcMem[pc::Linear(Swapper.EmsFrame, 0)], n);
         Swapper.Remaining -= n;
@@ -222,13 +222,13 @@ bool FileSwapOut() {
 void FileSwapIn() {
     pc::IoCheckOff off;
     pc::Seek(SwapHandle, 0);
-    if (pc::IOResult() != 0) EndAtOnce(FileRestoreFailed);
+    if (pc::IOResult() != 0) EndAtOnce(pc::ExitFileRestoreFailed);
     uint32_t at = ImageStart();
     while (Swapper.Remaining > 0) {
         uint32_t n = std::min(FileChunkBytes, Swapper.Remaining);
         uint32_t got = 0;
         pc::BlockRead(SwapHandle, &pc::PcMem[at], n, &got);
-        if (pc::IOResult() != 0 || got != n) EndAtOnce(FileRestoreFailed);
+        if (pc::IOResult() != 0 || got != n) EndAtOnce(pc::ExitFileRestoreFailed);
         Swapper.Remaining -= n;
         at += FileChunkBytes;
     }
@@ -297,7 +297,7 @@ uint16_t SwapAndRun(std::string_view program, std::string_view tail) {
     if (ResizeDoorBlock(static_cast<uint16_t>(SwapImageSeg - DoorPsp))) {
         BuildExec(program, tail);
         Swapper.Result = Exec();
-        if (!ResizeDoorBlock(Swapper.SavedSize)) EndAtOnce(BlockRegrowFailed);
+        if (!ResizeDoorBlock(Swapper.SavedSize)) EndAtOnce(pc::ExitBlockRegrowFailed);
         Swapper.Remaining = static_cast<uint32_t>(Swapper.ImageSize);
     }
     if (Swapper.SwapKind == 1)

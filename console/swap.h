@@ -84,9 +84,4 @@ using ChildProc = uint16_t (*)(const std::string& program, const std::string& ta
 uint16_t ExecChild(const std::string& program, const std::string& tail);
 extern ChildProc RunChild;
 
-// Exit codes of a swap-in that cannot restore the door's memory.
-constexpr int EmsRestoreFailed = pc::ExitEmsRestoreFailed;
-constexpr int FileRestoreFailed = pc::ExitFileRestoreFailed;
-constexpr int BlockRegrowFailed = pc::ExitBlockRegrowFailed;
-
 } // namespace console
