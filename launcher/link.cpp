@@ -36,6 +36,7 @@ LinkChoice ChooseLink(const DropFacts& facts, const Settings& settings,
         c.fossil = "none";
         return c;
     }
+    if (settings.stdio) return Port1("stdio", false, settings);
     if (facts.format == DropFormat::DoorSys) {
         const std::string& link = settings.doorsysLink;
         if (link.rfind("fd:", 0) == 0) {

@@ -18,8 +18,9 @@ struct LinkChoice {
 
 // A local log-on gets COM0 and no link; a telnet socket handle N becomes
 // "fd:N,telnet"; a serial handle the device it is open on (or fd:N); a
-// DOOR.SYS caller on a port the setting's doorsys-link. Descriptors must be
-// open in this process.
+// DOOR.SYS caller on a port the setting's doorsys-link; with the setting's
+// stdio every caller on a line is on the standard streams. Descriptors
+// must be open in this process.
 LinkChoice ChooseLink(const DropFacts& facts, const Settings& settings,
                       const Descriptors& descriptors);
 

@@ -2,12 +2,13 @@
 // DOOR.SYS instead of the door's own drop files.
 //
 //   vexline-launch [--door PROGRAM] [--settings FILE] [--node-dir DIR]
-//                  DROPFILE [DOOR-PARAMETER...]
+//                  [--stdio] DROPFILE [DOOR-PARAMETER...]
 //
 // It reads the drop file, writes DORINFO1.DEF and EXITINFO.BBS (and a
 // CONFIG.RA from its setting when $RA holds none) into the node directory
 // (the drop file's directory unless --node-dir names one), chooses the
-// caller's link from the comm type, runs the door there with the node number
+// caller's link from the comm type (--stdio: a caller on a line is on the
+// standard streams), runs the door there with the node number
 // as its first parameter, writes the caller's security and minutes left
 // back into the drop file and ends with the door's exit code. A drop file
 // or setting that is wrong ends it with a message on standard error and
@@ -46,7 +47,7 @@ constexpr int LauncherFailed = 20;
 
 [[noreturn]] void Usage() {
     std::fprintf(stderr, "usage: vexline-launch [--door PROGRAM] [--settings FILE] "
-                         "[--node-dir DIR] DROPFILE [DOOR-PARAMETER...]\n"
+                         "[--node-dir DIR] [--stdio] DROPFILE [DOOR-PARAMETER...]\n"
                          "DROPFILE is a DOOR32.SYS or a DOOR.SYS (by its name, in any case)\n");
     std::exit(LauncherFailed);
 }
@@ -109,6 +110,7 @@ std::vector<std::string> DoorEnvironment(const std::string& ra, const std::strin
 int main(int argc, char** argv) {
     std::string door, settingsFile, nodeDir, dropFile;
     std::vector<std::string> doorParameters;
+    bool stdio = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string {
@@ -123,6 +125,8 @@ int main(int argc, char** argv) {
             settingsFile = value();
         else if (a == "--node-dir")
             nodeDir = value();
+        else if (a == "--stdio")
+            stdio = true;
         else if (!a.empty() && a[0] != '-')
             dropFile = a;
         else
@@ -145,6 +149,7 @@ int main(int argc, char** argv) {
         if (!s.ok) Fail(s.error);
         settings = s.settings;
     }
+    settings.stdio = stdio;
 
     DropFormat format;
     if (!FormatFromName(dropFile, format))

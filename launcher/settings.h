@@ -17,13 +17,17 @@
 namespace launcher {
 
 struct Settings {
-    std::string sysop = "Sysop";
+    std::string sysop; // empty: DOOR.SYS line 35, else "Sysop"
     std::string bbsName = "VEXLINE BBS";
     std::string chat;
     std::array<std::string, 10> commands{};
     std::string doorsysLink = "stdio";
     bool telnet = false;
     bool utf8 = false;
+    // Set by the launcher's --stdio: a caller on a line is on the standard
+    // streams, whatever handle the drop file names (hosts that hand native
+    // doors their caller on stdio and handle telnet themselves).
+    bool stdio = false;
 };
 
 struct SettingsResult {

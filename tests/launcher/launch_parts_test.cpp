@@ -73,8 +73,9 @@ TEST(LauncherSettings, MistakesNameTheLine) {
 TEST(LauncherLink, FromTheCommType) {
     FakeDescriptors fds;
     fds.open = {{5, "socket:[991]"}, {6, "/dev/ttyS1"}, {8, "/dev/pts/4"}, {9, "/dev/odd,name"}};
-    Settings plain, utf8;
+    Settings plain, utf8, onStdio;
     utf8.utf8 = true;
+    onStdio.stdio = true;
     struct Case {
         const char* what;
         DropFormat format;
@@ -99,6 +100,10 @@ TEST(LauncherLink, FromTheCommType) {
         {"DOOR.SYS local", DropFormat::DoorSys, CommType::Local, -1, plain, "COM0", "none"},
         {"DOOR.SYS on a port: the standard streams", DropFormat::DoorSys, CommType::Serial, -1,
          plain, "COM1", "COM1=stdio;*=none"},
+        {"--stdio: a socket handle is not used", DropFormat::Door32, CommType::Telnet, 77, onStdio,
+         "COM1", "COM1=stdio;*=none"},
+        {"--stdio, a local log-on stays local", DropFormat::Door32, CommType::Local, -1, onStdio,
+         "COM0", "none"},
     };
     for (const Case& c : cases) {
         DropFacts f;
