@@ -47,6 +47,14 @@ wait_for() { # text seconds
 }
 # A port is free when no socket listens on it (asked of the kernel, not by
 # connecting: a connection would start a door).
+wait_for_row() { # regular expression, seconds
+    local i
+    for ((i = 0; i < $2 * 10; i++)); do
+        screen | grep -q -- "$1" && return 0
+        sleep 0.1
+    done
+    fail "no row matches: $1"
+}
 port_free() {
     local hex
     hex=$(printf ':%04X ' "$1")
@@ -95,8 +103,8 @@ call_and_add_line() {
     tmux -L "$session" send-keys -t "$session" Enter
     wait_for "Save the line" 10
     tmux -L "$session" send-keys -t "$session" Enter
-    wait_for "$text" 10
-    screen | grep -q "Telnet Guest.*$text" || fail "the new line is not on the wall"
+    # The next screen: the line on the wall, signed with the caller's name.
+    wait_for_row "Telnet Guest.*$text" 10
     tmux -L "$session" send-keys -t "$session" Escape
     wait_for "TELNET-ENDED" 15
 }
@@ -135,6 +143,16 @@ package)
     dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q conffiles || fail "no conffiles"
     root=$work/root
     dpkg-deb -x "$deb" "$root"
+    # The unpacked launcher finds the unpacked door by itself (it then
+    # stops at the drop file that is not there).
+    "$root/usr/bin/vexline-launch" "$work/none/door32.sys" 2> "$work/launch.err" && fail "the launcher ran without a drop file"
+    grep -q "cannot read the drop file" "$work/launch.err" || fail "launcher: $(cat "$work/launch.err")"
+    if command -v groff >/dev/null; then
+        for page in "$root"/usr/share/man/man1/*.1; do
+            warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff: $page"
+            [ -z "$warnings" ] || fail "man page $(basename "$page"): $warnings"
+        done
+    fi
     socket_activate "$root"
     call_and_add_line "hello from the package"
     check_installed_run "$root" "hello from the package"
