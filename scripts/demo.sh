@@ -15,13 +15,14 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/demo
 demo=$root/demo
 
-# The Debian packages the project needs (as root they are installed; else the
-# apt-get line is printed and the script stops).
+# The Debian packages the door needs to build and run (as root they are
+# installed; else the apt-get line is printed and the script stops).
 . "$root/scripts/deps.sh"
-vex_install_deps
+vex_install_deps "${VEX_RUNTIME_PACKAGES[@]}"
 
-cmake -S "$root" -B "$build" -DVEX_TESTS=OFF -DVEX_BENCH=OFF >/dev/null
-cmake --build "$build" -j2 --target vexline vexcfg vexline-mknode
+cmake -S "$root" -B "$build" -DVEX_TESTS=OFF -DVEX_BENCH=OFF -DVEX_VEXAD=OFF >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
+    --target vexline vexcfg vexline-mknode vexline-launch
 
 "$root/scripts/install-door.sh" "$demo/door" "$build" >/dev/null
 "$build/liner/tools/vexline-mknode" "$demo/node1" --ra "$demo/ra" --port COM0 \

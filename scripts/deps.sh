@@ -1,28 +1,38 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project needs to build, run and test.
-# As root it runs apt-get; otherwise it prints the exact command and stops.
-# Sourced by scripts/demo.sh and scripts/test.sh.
+# The Debian packages each of the README's commands needs. As root they are
+# installed with apt-get; otherwise the exact command is printed and the
+# script stops. Sourced by scripts/demo.sh (the runtime list: what the door
+# needs to build and run) and scripts/test.sh (both lists).
 set -euo pipefail
 
-VEX_PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+# Building and running vexline, vexcfg, the launcher and the node tool.
+VEX_RUNTIME_PACKAGES=(
+  build-essential cmake pkg-config
   libncurses-dev                       # the sysop's terminal
+)
+
+# Everything else the test command builds and runs: vexad, the tests and
+# benchmarks, and the tools the end-to-end tests drive.
+VEX_TEST_PACKAGES=(
+  ninja-build git
   libsdl2-dev console-data zlib1g-dev libx11-dev   # vexad's window, its CP437 font, screenshots
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev   # tests and benchmarks
   tmux socat inetutils-telnet xvfb xdotool x11-apps clang-format strace
+  systemd                              # systemd-socket-activate, for the telnet node's units
 )
 
 vex_missing_packages() {
   local missing=() p
-  for p in "${VEX_PACKAGES[@]}"; do
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   echo "${missing[@]:-}"
 }
 
+# vex_install_deps PACKAGE...
 vex_install_deps() {
   local missing
-  missing=$(vex_missing_packages)
+  missing=$(vex_missing_packages "$@")
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -eq 0 ]; then
     echo "Installing: $missing"

@@ -9,8 +9,7 @@
 // The defaults make a local log-on (COM0) of an ANSI caller with 60 minutes;
 // --ra defaults to NODEDIR. The BBS system directory in CONFIG.RA (where
 // USERDOES.<node> goes) is the --ra directory.
-#include "kit/state/exitinfo.h"
-#include "liner/records/configra.h"
+#include "liner/tools/nodefiles.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,21 +29,6 @@ struct Options {
                          "[--ansi 0|1] [--time MINUTES] [--name \"FIRST LAST\"] "
                          "[--handle HANDLE] [--sysop \"FIRST LAST\"] [--security LEVEL]\n");
     std::exit(2);
-}
-
-bool WriteFile(const std::string& path, const void* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
-std::string FirstWord(const std::string& s) {
-    return s.substr(0, s.find(' '));
-}
-std::string RestWords(const std::string& s) {
-    size_t blank = s.find(' ');
-    return blank == std::string::npos ? std::string{} : s.substr(blank + 1);
 }
 
 } // namespace
@@ -83,46 +67,38 @@ int main(int argc, char** argv) {
     mkdir(o.nodeDir.c_str(), 0777);
     mkdir(o.raDir.c_str(), 0777);
 
-    const std::string dorinfo = "VEXLINE DEMO BOARD\r\n" + FirstWord(o.sysop) + "\r\n" +
-                                RestWords(o.sysop) + "\r\n" + o.port + "\r\n" +
-                                "38400 BAUD,N,8,1\r\n0\r\n" + FirstWord(o.name) + "\r\n" +
-                                RestWords(o.name) + "\r\nDemo City\r\n" + o.ansi + "\r\n" +
-                                o.security + "\r\n" + o.time + "\r\n";
+    nodefiles::CallFacts call;
+    call.sysop = o.sysop;
+    call.port = o.port;
+    call.name = o.name;
+    call.handle = o.handle;
+    call.ansi = o.ansi != "0";
+    call.security = static_cast<uint16_t>(std::atoi(o.security.c_str()));
+    call.minutesLeft = std::atoi(o.time.c_str());
 
-    kit::ExitInfoRecord info;
-    info.Baud = 38400;
+    // A caller with a history, for the status pages and the macros.
+    kit::ExitInfoRecord info = nodefiles::ExitInfoFor(call);
     info.SystemCalls = 1234;
-    info.Name = o.name;
-    info.Location = "Demo City";
-    info.Handle = o.handle;
     info.VoicePhone = "555-0100";
     info.DataPhone = "555-0199";
     info.LastDate = "12-01-26";
     info.LastTime = "20:15";
-    info.Security = static_cast<uint16_t>(std::atoi(o.security.c_str()));
     info.NoCalls = 42;
     info.Uploads = 3;
     info.Downloads = 17;
     info.UploadsK = 120;
     info.DownloadsK = 2048;
-    info.ScreenLength = 24;
     info.FirstDate = "01-05-26";
     info.BirthDate = "07-04-80";
     info.SubDate = "12-31-27";
-    info.TimeLimit = static_cast<uint16_t>(std::atoi(o.time.c_str()));
-    info.StatusLine = 1;
 
-    liner::ConfigRaRecord ra;
-    ra.Sysop = o.sysop;
-    ra.StatusForeground = 0; // black on cyan
-    ra.StatusBackground = 3;
-    std::string sysPath = o.raDir;
-    if (sysPath.back() != '/') sysPath += '/';
-    ra.SystemPath = sysPath;
+    nodefiles::BbsSettings bbs;
+    bbs.sysop = o.sysop;
+    bbs.systemPath = o.raDir;
+    if (bbs.systemPath.back() != '/') bbs.systemPath += '/';
 
-    if (!WriteFile(o.nodeDir + "/DORINFO1.DEF", dorinfo.data(), dorinfo.size()) ||
-        !WriteFile(o.nodeDir + "/EXITINFO.BBS", &info, sizeof info) ||
-        !WriteFile(o.raDir + "/CONFIG.RA", &ra, sizeof ra)) {
+    if (!nodefiles::WriteDropFiles(o.nodeDir, call, info) ||
+        !nodefiles::WriteConfigRa(o.raDir, nodefiles::ConfigRaFor(bbs))) {
         std::fprintf(stderr, "vexline-mknode: cannot write the node's files\n");
         return 1;
     }

@@ -1,0 +1,80 @@
+#include "launcher/settings.h"
+
+#include "launcher/dropfile.h"
+
+#include <vector>
+
+namespace launcher {
+
+namespace {
+
+std::string Trimmed(const std::string& s) {
+    size_t a = s.find_first_not_of(" \t");
+    if (a == std::string::npos) return {};
+    size_t b = s.find_last_not_of(" \t");
+    return s.substr(a, b - a + 1);
+}
+
+bool YesNo(const std::string& value, bool& out) {
+    if (value == "yes" || value == "on" || value == "1") return out = true, true;
+    if (value == "no" || value == "off" || value == "0") return out = false, true;
+    return false;
+}
+
+// A link the FOSSIL driver's syntax takes as one entry: no ',' or ';'.
+bool PlainLink(const std::string& link) {
+    return !link.empty() && link.find_first_of(",;") == std::string::npos;
+}
+
+} // namespace
+
+SettingsResult ReadSettings(const std::string& text, const std::string& fileName) {
+    SettingsResult r;
+    Settings& s = r.settings;
+    std::vector<std::string> lines = SplitLines(text);
+    for (size_t n = 1; n <= lines.size(); ++n) {
+        std::string line = Trimmed(lines[n - 1]);
+        if (line.empty() || line[0] == '#') continue;
+        const std::string where = fileName + " line " + std::to_string(n) + ": ";
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) {
+            r.error = where + "'key = value' expected";
+            return r;
+        }
+        std::string key = Trimmed(line.substr(0, eq)), value = Trimmed(line.substr(eq + 1));
+        bool fits = value.size() <= 60; // the longest CONFIG.RA text
+        if (key == "sysop" && value.size() <= 35)
+            s.sysop = value;
+        else if (key == "bbs-name" && fits)
+            s.bbsName = value;
+        else if (key == "chat" && fits)
+            s.chat = value;
+        else if (key.rfind("command", 0) == 0 && key.size() > 7 && fits) {
+            std::string digits = key.substr(7);
+            int k =
+                digits.find_first_not_of("0123456789") == std::string::npos && digits.size() <= 2
+                    ? std::stoi(digits)
+                    : 0;
+            if (k < 1 || k > 10) {
+                r.error = where + "unknown key '" + key + "' (command1 .. command10)";
+                return r;
+            }
+            s.commands[static_cast<size_t>(k - 1)] = value;
+        } else if (key == "doorsys-link" && PlainLink(value))
+            s.doorsysLink = value;
+        else if (key == "telnet" && YesNo(value, s.telnet)) {
+        } else if (key == "utf8" && YesNo(value, s.utf8)) {
+        } else if (key == "sysop" || key == "bbs-name" || key == "chat" || key == "doorsys-link" ||
+                   key == "telnet" || key == "utf8" || key.rfind("command", 0) == 0) {
+            r.error = where + "the value of '" + key + "' does not fit";
+            return r;
+        } else {
+            r.error = where + "unknown key '" + key + "'";
+            return r;
+        }
+    }
+    r.ok = true;
+    return r;
+}
+
+} // namespace launcher

@@ -1,0 +1,43 @@
+// The launcher's own setting, vexline-launch.conf: what a BBS that keeps no
+// CONFIG.RA cannot say (the sysop's name and commands), and how a DOOR.SYS
+// caller is reached. Lines "key = value"; blank lines and lines starting
+// with '#' are skipped.
+//
+//   sysop      = Jane Doe           the sysop's name (CONFIG.RA)
+//   bbs-name   = My Board           DORINFO1.DEF line 1 when the drop file has none
+//   chat       = /usr/bin/mychat    the chat program (Alt-C)
+//   command1   = ... command10      the sysop commands (Alt-F1 .. Alt-F10)
+//   doorsys-link = stdio            a DOOR.SYS caller's link (stdio, fd:N, a device)
+//   telnet     = no                 the DOOR.SYS link is a raw telnet connection
+//   utf8       = no                 the caller's terminal speaks UTF-8
+#pragma once
+#include <array>
+#include <string>
+
+namespace launcher {
+
+struct Settings {
+    std::string sysop; // empty: DOOR.SYS line 35, else "Sysop"
+    std::string bbsName = "VEXLINE BBS";
+    std::string chat;
+    std::array<std::string, 10> commands{};
+    std::string doorsysLink = "stdio";
+    bool telnet = false;
+    bool utf8 = false;
+    // Set by the launcher's --stdio: a caller on a line is on the standard
+    // streams, whatever handle the drop file names (hosts that hand native
+    // doors their caller on stdio and handle telnet themselves).
+    bool stdio = false;
+};
+
+struct SettingsResult {
+    bool ok = false;
+    Settings settings;
+    std::string error;
+};
+
+// Reads the setting's text; an unknown key, a line without '=' or a value
+// that does not fit is an error naming the line.
+SettingsResult ReadSettings(const std::string& text, const std::string& fileName);
+
+} // namespace launcher

@@ -1,0 +1,39 @@
+#include "launcher/writeback.h"
+
+namespace launcher {
+
+DoorOutcome OutcomeOf(const kit::ExitInfoRecord& after, int minutesSpent) {
+    DoorOutcome o;
+    o.security = after.Security;
+    // The launcher wrote the minutes left as the record's time limit; the
+    // sysop's keys move both by the same minutes.
+    const uint16_t limit = after.TimeLimit;
+    const int left = static_cast<int16_t>(limit) - minutesSpent;
+    o.minutesLeft = left < 0 ? 0 : left;
+    return o;
+}
+
+std::string ReplaceLine(const std::string& text, size_t n, const std::string& value) {
+    size_t start = 0;
+    for (size_t line = 1; line < n; ++line) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) return text;
+        start = end + 1;
+    }
+    if (start >= text.size()) return text;
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start && text[end - 1] == '\r') --end;
+    return text.substr(0, start) + value + text.substr(end);
+}
+
+std::string WrittenBack(const std::string& text, DropFormat format, const DoorOutcome& outcome) {
+    const std::string security = std::to_string(outcome.security);
+    if (format == DropFormat::Door32)
+        return ReplaceLine(ReplaceLine(text, 8, security), 9, std::to_string(outcome.minutesLeft));
+    std::string out = ReplaceLine(text, 15, security);
+    out = ReplaceLine(out, 18, std::to_string(outcome.minutesLeft * 60));
+    return ReplaceLine(out, 19, std::to_string(outcome.minutesLeft));
+}
+
+} // namespace launcher
