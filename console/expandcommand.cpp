@@ -46,11 +46,11 @@ bool CodeValue(char code, std::string& value) {
     case '0':
     case '1': return true;
     case 'B': value = std::to_string(liner::DoorExitInfo.Baud); return true;
-    case 'C': value = ShellWord(pc::GetEnv("COMSPEC")); return true;
-    case 'F': value = ShellWord(kit::DoorState.UserFirstName.view()); return true;
-    case 'L': value = ShellWord(kit::DoorState.UserLastName.view()); return true;
-    case 'N': value = ShellWord(pc::ParamStr(1)); return true;
-    case 'P': value = ShellWord(pc::ParamStr(2)); return true;
+    case 'C': value = pc::GetEnv("COMSPEC"); return true;
+    case 'F': value = kit::DoorState.UserFirstName.view(); return true;
+    case 'L': value = kit::DoorState.UserLastName.view(); return true;
+    case 'N': value = pc::ParamStr(1); return true;
+    case 'P': value = pc::ParamStr(2); return true;
     case 'R':
         value = std::to_string(static_cast<int16_t>(liner::DoorExitInfo.UserRecord));
         return true;
@@ -75,20 +75,53 @@ std::string ShellWord(std::string_view value) {
     return quoted + "'";
 }
 
-std::string ExpandCommand(std::string_view templ) {
-    std::string line, value;
+CommandPieces ExpandCommandPieces(std::string_view templ) {
+    CommandPieces pieces;
+    std::string value;
     for (size_t i = 0; i < templ.size(); ++i) {
         if (templ[i] == '*' && i + 1 < templ.size() &&
             CodeValue(static_cast<char>(std::toupper(static_cast<unsigned char>(templ[i + 1]))),
                       value)) {
-            line += value;
+            pieces.push_back({value, true});
             ++i;
+        } else if (!pieces.empty() && !pieces.back().value) {
+            pieces.back().text += templ[i];
         } else {
-            line += templ[i];
+            pieces.push_back({std::string(1, templ[i]), false});
         }
     }
-    if (line.size() > CommandLineMax) line.resize(CommandLineMax);
+    return pieces;
+}
+
+std::string FitCommand(const CommandPieces& pieces, size_t limit, bool* valueCut) {
+    std::string line;
+    if (valueCut) *valueCut = false;
+    for (const CommandPiece& piece : pieces) {
+        const size_t room = limit - line.size();
+        if (!piece.value) {
+            line += piece.text.substr(0, room);
+            if (piece.text.size() > room) break;
+            continue;
+        }
+        std::string word = ShellWord(piece.text);
+        if (word.size() <= room) {
+            line += word;
+            continue;
+        }
+        // The longest start of the value whose word still fits.
+        size_t n = piece.text.size();
+        do {
+            word = ShellWord(std::string_view(piece.text).substr(0, --n));
+        } while (n > 0 && word.size() > room);
+        if (word.size() <= room) line += word;
+        if (valueCut) *valueCut = true;
+        break;
+    }
     return line;
+}
+
+std::string ExpandCommand(std::string_view templ) {
+    return FitCommand(ExpandCommandPieces(templ), CommandLineMax);
 }
 
 } // namespace console

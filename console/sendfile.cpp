@@ -22,6 +22,9 @@ constexpr char Shade = '\xB1';
 constexpr uint16_t DimmedCells = 1760; // rows 1 to 22
 constexpr uint8_t DimAttr = 7;
 constexpr int SendWaitMs = 1000;
+// How long the refusal stays on the status rows before the page comes back.
+constexpr int SendRefusedMs = 3000;
+constexpr uint8_t White = 15, Red = 4;
 
 std::string Repeat(char ch, size_t n) {
     return std::string(n, ch);
@@ -141,12 +144,25 @@ void SendFile() {
     pc::TextBackground(Blue);
     std::string file = EditLine(5, 11, SendNameMax, "", Shade, Field, Blue, Field);
     kit::ClearScreen();
-    if (!file.empty()) {
-        // The file name is the sysop's own and goes in as typed.
-        RunChildFrom(pc::GetDir(), SendSwapFile, ExpandCommand(templ) + " " + file,
-                     ChildFor::Caller);
-        kit::Delay(SendWaitMs);
+    if (file.empty()) return;
+    // The file name is one word of the command, quoted like every value put
+    // in. A name that does not fit the command processor's line whole is not
+    // sent at all: a shortened name would send another file, or none.
+    CommandPieces command = ExpandCommandPieces(templ);
+    command.push_back({" ", false});
+    command.push_back({file, true});
+    bool nameCut = false;
+    const std::string line = FitCommand(command, ChildCommandMax, &nameCut);
+    if (nameCut) {
+        dv::WriteColorAt(1, 24, White, Red,
+                         liner::PadVisible("The command line is too long with this file name: "
+                                           "nothing sent.",
+                                           80));
+        kit::Delay(SendRefusedMs);
+        return;
     }
+    RunChildFrom(pc::GetDir(), SendSwapFile, line, ChildFor::Caller);
+    kit::Delay(SendWaitMs);
 }
 
 } // namespace console

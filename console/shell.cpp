@@ -25,6 +25,11 @@ void ClearForChild(std::string_view notice) {
     kit::WriteLnColor(0, LightRed, 0, notice);
 }
 
+// A template's command line cut to what the command processor gets whole.
+std::string ChildCommand(std::string_view templ) {
+    return FitCommand(ExpandCommandPieces(templ), ChildCommandMax);
+}
+
 } // namespace
 
 std::string ShellSwapFile() {
@@ -47,13 +52,13 @@ bool HasSysopCommand(int n) {
 void SysopCommand(int n) {
     if (n < 1 || n > liner::SysopCommandCount) return;
     const auto& command = liner::ConfigRa.SysopCommand[n - 1];
-    RunChildFrom(StartDirectory(), ShellSwapFile(), ExpandCommand(command.view()));
+    RunChildFrom(StartDirectory(), ShellSwapFile(), ChildCommand(command.view()));
 }
 
 void ExternalChat() {
     std::string start = StartDirectory();
     ClearForChild("SYSOP BREAKS IN FOR A CHAT");
-    RunChildFrom(start, ShellSwapFile(), ExpandCommand(liner::ConfigRa.ExternalChat.view()),
+    RunChildFrom(start, ShellSwapFile(), ChildCommand(liner::ConfigRa.ExternalChat.view()),
                  ChildFor::Caller);
 }
 

@@ -9,7 +9,6 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
@@ -167,36 +166,19 @@ void EmsSwapIn() {
 
 // --- the swap file --------------------------------------------------------------------------
 
-// Free bytes on the swap file's drive: the letter before a colon, else the
-// current drive; -1 for a bad drive.
-int64_t SwapDriveFree(std::string_view name) {
-    uint8_t drive = 0;
-    if (name.size() >= 2 && name[1] == ':') {
-        char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
-        if (letter < 'A' || letter > 'Z') return -1;
-        drive = static_cast<uint8_t>(letter - 'A' + 1);
-    }
-    return pc::DiskFree(drive);
-}
-
-// Creates the file hidden and system. The platform stores those two bits
-// where the file system can keep them; on a Linux file system this name
-// stays visible, so the file's short life is what keeps it out of the way.
+// Creates the swap file new, for the door's own user alone, never through a
+// name somebody planted (a link to another file, another user's file); a
+// swap file a killed door left behind is replaced. The image holds the
+// door's memory, the caller's record with it, and is read back into the
+// door. The platform keeps the hidden and system bits where the file system
+// can; on a Linux file system this name stays visible, so the file's short
+// life is what keeps it out of the way.
 bool CreateSwapFile() {
-    pc::IoCheckOff off;
     pc::Assign(SwapHandle, Swapper.SwapName);
-    pc::Rewrite(SwapHandle, 1);
-    if (pc::IOResult() != 0) return false;
-    // The image holds the door's memory, the caller's record with it, and
-    // is read back into the door: nobody but the door's own user may read
-    // or change it.
-    if (!pc::MakePrivate(SwapHandle)) {
-        pc::Close(SwapHandle);
-        pc::Erase(SwapHandle);
-        pc::IOResult();
-        return false;
-    }
+    if (!pc::CreatePrivate(SwapHandle, 1)) return false;
+    pc::IoCheckOff off;
     pc::SetFAttr(Swapper.SwapName, pc::faHidden | pc::faSysFile);
+    pc::IOResult();
     return true;
 }
 
@@ -279,7 +261,7 @@ bool PrepareSwap(uint32_t lastToSave, std::string_view swapFile) {
     if (Swapper.UseEms && EmsPresent() && AllocateEms()) return true;
     if (swapFile.empty()) return false;
     Swapper.SwapName = std::string(swapFile.substr(0, SwapNameMax));
-    if (SwapDriveFree(Swapper.SwapName) > Swapper.ImageSize && CreateSwapFile()) {
+    if (pc::FreeSpaceFor(Swapper.SwapName) > Swapper.ImageSize && CreateSwapFile()) {
         Swapper.FileAllocated = true;
         return true;
     }

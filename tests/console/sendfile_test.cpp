@@ -41,7 +41,8 @@ TEST_F(SendFileTest, SendsTheFileWithTheExpandedProtocol) {
     Type("c:\\f\\x.zip\r");
     pc::DosTime before = clock.Time();
     console::SysopHotkey(pc::ScanAltU);
-    EXPECT_EQ(comspec.Args(), (std::vector<std::string>{"-c", "dsz port 2 sz Anna c:\\f\\x.zip"}));
+    EXPECT_EQ(comspec.Args(),
+              (std::vector<std::string>{"-c", R"(dsz port 2 sz Anna 'c:\f\x.zip')"}));
     EXPECT_NE(comspec.During().find("VEXTEMP.$$$"), std::string::npos);
     EXPECT_FALSE(kittest::Exists(dir->File("VEXTEMP.$$$")));
     EXPECT_NE(termtest::Fake.sent.find("SYSOP IS TRYING TO SEND YOU A FILE"), std::string::npos);
@@ -50,6 +51,44 @@ TEST_F(SendFileTest, SendsTheFileWithTheExpandedProtocol) {
     int waited = ((after.minute * 60 + after.second) * 100 + after.hundredths) -
                  ((before.minute * 60 + before.second) * 100 + before.hundredths);
     EXPECT_GE(waited, 100) << "the door waits a second after the transfer";
+}
+
+// The typed name is one word of the command: the protocol gets it as typed,
+// and nothing in it runs.
+TEST_F(SendFileTest, TheFileNameIsOneWordThatRunsNothing) {
+    FakeComspec comspec(dir->Path(), true);
+    SetTemplate("printf %s >sent.txt");
+    struct Case {
+        const char* name;
+    } cases[] = {
+        // Each fits the keyboard buffer with its Enter.
+        {"x;touch X"},
+        {"$(touch Y).b"},
+        {"it's here.b"},
+        {"a  `touch Z`"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Type(std::string(c.name) + "\r");
+        console::SysopHotkey(pc::ScanAltU);
+        EXPECT_EQ(kittest::ReadBytes(dir->File("sent.txt")), c.name);
+        for (const char* planted : {"X", "Y", "Z"})
+            EXPECT_FALSE(kittest::Exists(dir->File(planted)));
+    }
+}
+
+// The command processor gets at most 122 characters of command. A name that
+// does not fit whole sends nothing and says so on the status rows; a
+// template value is cut as it stands and quoted whole.
+TEST_F(SendFileTest, ANameThatDoesNotFitTheCommandLineIsRefused) {
+    FakeComspec comspec(dir->Path());
+    const std::string longTemplate = std::string(110, 'p') + " *F";
+    SetTemplate(longTemplate);
+    Type(std::string(12, 'n') + "\r");
+    console::SysopHotkey(pc::ScanAltU);
+    EXPECT_FALSE(comspec.Ran());
+    EXPECT_NE(ScreenText(24).find("too long"), std::string::npos);
+    EXPECT_TRUE(console::RestartPending);
 }
 
 TEST_F(SendFileTest, EmptyNameOrEscSendsNothing) {

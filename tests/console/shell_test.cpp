@@ -66,6 +66,31 @@ TEST_F(ShellTest, CallersNamesStayOneShellWordAndAreNotExpandedAgain) {
     }
 }
 
+// A line cut to its limit keeps every quoted word whole: a value is cut as
+// it stands and then quoted, template text is cut where the limit falls.
+TEST_F(ShellTest, ACutLineNeverEndsInABrokenQuotedWord) {
+    using console::CommandPieces;
+    struct Case {
+        CommandPieces pieces;
+        size_t limit;
+        const char* line;
+        bool valueCut;
+    } cases[] = {
+        {{{"go ", false}, {"a b", true}}, 8, "go 'a b'", false},
+        {{{"go ", false}, {"a b c", true}}, 8, "go 'a b'", true},
+        {{{"go ", false}, {"abcdef", true}}, 6, "go abc", true},
+        {{{"go ", false}, {"'x'", true}}, 5, "go ", true},
+        {{{"abcdefgh", false}, {"v", true}}, 5, "abcde", false},
+        {{{"go ", false}, {"it's", true}, {" x", false}}, 40, "go 'it'\\''s' x", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        bool cut = !c.valueCut;
+        EXPECT_EQ(console::FitCommand(c.pieces, c.limit, &cut), c.line);
+        EXPECT_EQ(cut, c.valueCut);
+    }
+}
+
 TEST_F(ShellTest, HostileNameReachesTheShellAsPlainText) {
     FakeComspec comspec(dir->Path(), true);
     kit::DoorState.UserFirstName = "x'; touch PWNED; echo '";

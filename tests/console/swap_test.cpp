@@ -10,6 +10,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,6 +145,69 @@ TEST_F(SwapTest, NoRoomForTheImageRunsNothing) {
     unsetenv("VEX_DRIVE_Q");
     EXPECT_EQ(child.runs, 0);
     EXPECT_TRUE(ImageIntact());
+}
+
+// What already stands under the swap file's name: a planted link or a file
+// that is not the door's is never written through; a leftover swap file of
+// the door's own (a door killed while a child ran) is replaced.
+TEST_F(SwapTest, TheSwapFileIsMadeNewAndNeverThroughAPlantedName) {
+    console::RunChild = GreedyChild;
+    const std::string target = dir->File("precious");
+    struct Case {
+        const char* what;
+        bool plantLink, plantOwnFile, plantHardLink;
+        uint16_t result;
+    } cases[] = {
+        {"a symbolic link to another file", true, false, false, console::SwapNoRoom},
+        {"a second name of another file", false, false, true, console::SwapNoRoom},
+        {"a swap file left behind", false, true, false, console::SwapRan},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        child = ChildView{};
+        child.swapFile = dir->File("VEX-SWAP.$$$");
+        unlink(child.swapFile.c_str());
+        std::ofstream(target) << "the sysop's file";
+        chmod(target.c_str(), 0644);
+        if (c.plantLink) {
+            ASSERT_EQ(symlink(target.c_str(), child.swapFile.c_str()), 0);
+        }
+        if (c.plantHardLink) {
+            ASSERT_EQ(link(target.c_str(), child.swapFile.c_str()), 0);
+        }
+        if (c.plantOwnFile) std::ofstream(child.swapFile) << "old image";
+        EXPECT_EQ(console::RunSwapped(SwapName(), "x"), c.result);
+        EXPECT_EQ(child.runs, c.result == console::SwapRan ? 1 : 0);
+        EXPECT_TRUE(kittest::ReadBytes(target) == "the sysop's file") << "the target is untouched";
+        struct stat st {};
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
+        EXPECT_TRUE(ImageIntact());
+        unlink(child.swapFile.c_str());
+    }
+}
+
+// The room that counts is that of the file system the swap file goes to, not
+// the current directory's. Needs a small file system of its own: a tmpfs,
+// which only root may mount.
+TEST_F(SwapTest, TheRoomIsCountedWhereTheSwapFileGoes) {
+    const std::string small = dir->File("small");
+    mkdir(small.c_str(), 0700);
+    if (geteuid() != 0 || mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "needs root to mount a small tmpfs";
+    console::RunChild = GreedyChild;
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    // The current directory is full, the swap file's directory has room.
+    ASSERT_EQ(chdir(small.c_str()), 0);
+    EXPECT_EQ(console::RunSwapped(SwapName(), "x"), console::SwapRan);
+    // The current directory has room, the swap file's directory has not.
+    ASSERT_EQ(chdir(here), 0);
+    child.swapFile = small + "/VEX-SWAP.$$$";
+    EXPECT_EQ(console::RunSwapped(pc::DosPath(small) + "\\VEX-SWAP.$$$", "x"), console::SwapNoRoom);
+    EXPECT_EQ(child.runs, 1);
+    EXPECT_TRUE(ImageIntact());
+    umount(small.c_str());
 }
 
 TEST_F(SwapTest, RealChildThroughTheCommandProcessor) {
