@@ -386,7 +386,7 @@ bool StartConsoleShare(std::string_view node, ShareStatusSource status,
         if (why) *why = std::move(r);
         return false;
     };
-    StopConsoleShare();
+    if (theShare) return fail("the console is shared already");
     if (!ShareNodeNameValid(node)) return fail("the node name cannot name a socket");
     std::string dir = settings.dir.empty() ? ShareRunDir() : settings.dir;
     if (!PrepareShareRunDir(dir, reason)) return fail(reason);

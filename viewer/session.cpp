@@ -232,11 +232,8 @@ bool Attach(const std::string& node, std::string& closing) {
         closing = "Not a node: " + node;
         return false;
     }
-    if (!pc::StandardStreamsAreTerminals()) {
-        closing = "vexview needs a terminal.";
-        return false;
-    }
-    if (!Connect(s, closing)) {
+    if (!Connect(s, closing) || !pc::StandardStreamsAreTerminals()) {
+        if (closing.empty()) closing = "vexview needs a terminal to show node " + node + " on.";
         if (s.fd >= 0) close(s.fd);
         return false;
     }
