@@ -1,6 +1,6 @@
 // The wire protocol between a running door and the viewers attached to its
 // console (consoleshare.h): frames of one type byte, a payload length (two
-// bytes, low byte first) and the payload. PROTOCOL.md in this folder lists
+// bytes, low byte first) and the payload. SHARE.md in this folder lists
 // every frame.
 //
 // The local screen travels as a Page: the 80 x 25 cells of the visible page

@@ -3,7 +3,7 @@
 #
 #   scripts/install-door.sh DOORDIR [BUILDDIR]
 #
-# Copies the program, its editor vexcfg and its art (vexline.ans,
+# Copies the program, its editor vexcfg, the sysop's viewer vexview and its art (vexline.ans,
 # linehelp.ans, prompt.ans) from BUILDDIR (default: build/demo, built first
 # when missing). The
 # default vexline.cfg is copied only when the directory has none, so a
@@ -15,14 +15,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dest=${1:?usage: install-door.sh DOORDIR [BUILDDIR]}
 build=${2:-$root/build/demo}
 
-if [ ! -x "$build/door/vexline" ] || [ ! -x "$build/vexcfg/vexcfg" ]; then
+if [ ! -x "$build/door/vexline" ] || [ ! -x "$build/door/vexview" ] || [ ! -x "$build/vexcfg/vexcfg" ]; then
     cmake -S "$root" -B "$build" -DVEX_TESTS=OFF -DVEX_BENCH=OFF >/dev/null
-    cmake --build "$build" -j2 --target vexline vexcfg
+    cmake --build "$build" -j2 --target vexline vexview vexcfg
 fi
 
 mkdir -p "$dest"
 install -m 0755 "$build/door/vexline" "$dest/vexline"
 install -m 0755 "$build/vexcfg/vexcfg" "$dest/vexcfg"
+install -m 0755 "$build/door/vexview" "$dest/vexview"
 for art in vexline.ans linehelp.ans prompt.ans; do
     install -m 0644 "$build/door/$art" "$dest/$art"
 done
