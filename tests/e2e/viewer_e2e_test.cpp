@@ -47,6 +47,73 @@ std::vector<std::string> Lines(const std::string& text) {
     return rows;
 }
 
+// A pane captured with its colours (tmux capture-pane -e): the cells each
+// line holds (tmux leaves out the blanks at the end of a line) and their PC
+// colours. tmux's colour state runs on from line to line.
+struct ColouredPane {
+    ScreenRows cells = ScreenRows(25, std::vector<ScreenCell>(80));
+    std::vector<int> width = std::vector<int>(25, 0);
+};
+
+ColouredPane ParseColours(const std::string& text) {
+    // ANSI colour numbers to the PC's (red and blue change places).
+    auto pc = [](int ansi) { return uint8_t((ansi & 8) | "\0\4\2\6\1\5\3\7"[ansi & 7]); };
+    ColouredPane pane;
+    uint8_t fg = 7, bg = 0;
+    int row = 0, col = 0;
+    for (size_t i = 0; i < text.size() && row < 25;) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            pane.width[row] = col;
+            ++row, col = 0, ++i;
+            continue;
+        }
+        if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t end = text.find_first_of("ABCDEFGHJKSTfmhlsu", i + 2);
+            if (end == std::string::npos) break;
+            if (text[end] == 'm') {
+                std::vector<int> params;
+                std::istringstream in(text.substr(i + 2, end - i - 2));
+                for (std::string p; std::getline(in, p, ';');)
+                    params.push_back(std::atoi(p.c_str()));
+                if (params.empty()) params.push_back(0);
+                for (size_t k = 0; k < params.size(); ++k) {
+                    int p = params[k];
+                    if (p == 0)
+                        fg = 7, bg = 0;
+                    else if (p >= 30 && p <= 37)
+                        fg = pc(p - 30);
+                    else if (p >= 90 && p <= 97)
+                        fg = pc(p - 90 + 8);
+                    else if (p == 39)
+                        fg = 7;
+                    else if (p >= 40 && p <= 47)
+                        bg = pc(p - 40);
+                    else if (p >= 100 && p <= 107)
+                        bg = pc(p - 100 + 8);
+                    else if (p == 49)
+                        bg = 0;
+                    else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+                        (p == 38 ? fg : bg) = pc(params[k + 2] & 15);
+                        k += 2;
+                    }
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        // One UTF-8 character, one cell.
+        int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+        for (int k = 1; k < len && i + size_t(k) < text.size(); ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(text[i + size_t(k)]) & 0x3F);
+        if (col < 80) pane.cells[row][col] = {cp, fg, bg};
+        ++col;
+        i += size_t(len);
+    }
+    return pane;
+}
+
 bool Exists(const std::string& path) {
     struct stat st {};
     return lstat(path.c_str(), &st) == 0;
@@ -68,6 +135,9 @@ class Tmux {
     }
     std::vector<std::string> Screen(const std::string& window) {
         return Lines(Shell(Cmd() + " capture-pane -p -t t:" + window));
+    }
+    ColouredPane Colours(const std::string& window) {
+        return ParseColours(Shell(Cmd() + " capture-pane -e -p -t t:" + window));
     }
     void Keys(const std::string& window, const std::string& keys) {
         Shell(Cmd() + " send-keys -t t:" + window + " " + keys);
@@ -146,6 +216,7 @@ TEST_F(Viewer, ShowsTheLocalScreenAndItsKeysAreTheLocalKeyboards) {
     caller->ReadUntilIdle(300);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<std::string> shown = tmux.Screen("a");
+    ColouredPane colours = tmux.Colours("a");
 
     caller->HangUp();
     EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
@@ -159,6 +230,19 @@ TEST_F(Viewer, ShowsTheLocalScreenAndItsKeysAreTheLocalKeyboards) {
         EXPECT_EQ(shown[r - 1], Trimmed(RowText(local, r))) << "row " << r;
     for (int r = 1; r <= 23; ++r)
         EXPECT_EQ(shown[r - 1], Trimmed(RowText(callers, r))) << "row " << r;
+    // The colours: the background of every cell the pane holds, the
+    // foreground where something is written.
+    int checked = 0;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < colours.width[r] && c < 80; ++c) {
+            const ScreenCell &v = colours.cells[r][c], &l = local[r][c];
+            EXPECT_EQ(v.bg, l.bg) << "row " << r + 1 << " column " << c + 1;
+            if (l.ch != U' ') {
+                EXPECT_EQ(v.fg, l.fg) << "row " << r + 1 << " column " << c + 1;
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 500);
 }
 
 TEST_F(Viewer, AShellFromTheViewerRunsInItsPaneAndTheDoorComesBack) {
