@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -389,7 +390,9 @@ TEST_F(ShareTest, AnotherUserIsRefusedBeforeAByteAndTheRefusalIsLogged) {
         pollfd p{fd, POLLIN, 0};
         poll(&p, 1, 3000);
         ssize_t n = read(fd, buf, sizeof buf);
-        _exit(n == 0 ? 0 : 4); // 0: closed without a byte
+        // Closed without a byte: the end of the stream, or a reset because
+        // the door closed it with the Hello unread.
+        _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
     }
     close(report[1]);
     int status = 0;
