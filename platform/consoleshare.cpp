@@ -68,6 +68,7 @@ share::Page CurrentPage() {
 class Share : public IdleClient {
   public:
     std::string node, dir, path;
+    pid_t owner = 0; // the door's process (not a child forked from it)
     ShareStatusSource status = nullptr;
     uid_t sysop = 0;
     int listenFd = -1;
@@ -403,6 +404,7 @@ bool StartConsoleShare(std::string_view node, ShareStatusSource status,
     theShare->status = status;
     theShare->sysop = settings.sysop == uid_t(-1) ? geteuid() : settings.sysop;
     theShare->listenFd = fd;
+    theShare->owner = getpid();
     theShare->inode = inode;
     RegisterIdleClient(theShare);
     savedExit = ExitProc;
@@ -420,6 +422,7 @@ void StopConsoleShare(std::string_view reason) {
     if (ExitProc == ShareExit) ExitProc = savedExit;
     UnregisterIdleClient(s);
     SetPageWatcher(nullptr);
+    if (getpid() != s->owner) return; // a forked child: the socket is the door's
     s->Goodbye(reason);
     close(s->listenFd);
     // Removed only while it is still this door's socket.

@@ -1,5 +1,6 @@
 #include "viewer/nodelist.h"
 
+#include "platform/cp437.h"
 #include "platform/shareproto.h"
 #include "platform/sharesocket.h"
 
@@ -16,6 +17,14 @@ namespace viewer {
 namespace {
 
 constexpr int AnswerMs = 1000;
+
+// A CP437 text for this terminal, padded to width characters.
+std::string Column(std::string_view cp437, size_t width) {
+    std::string out;
+    for (char c : cp437) pc::AppendUtf8(out, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
+    if (cp437.size() < width) out.append(width - cp437.size(), ' ');
+    return out;
+}
 
 bool AskStatus(const std::string& path, NodeLine& line) {
     int fd = pc::ConnectShare(path);
@@ -63,15 +72,10 @@ bool RunningNodes(const std::string& dir, std::vector<NodeLine>& nodes, std::str
 }
 
 std::string FormatNodes(const std::vector<NodeLine>& nodes) {
-    std::string out;
-    char row[256];
-    std::snprintf(row, sizeof row, "%-6s %-26s %-8s %s\n", "Node", "Caller", "Minutes", "Doing");
-    out += row;
-    for (const NodeLine& n : nodes) {
-        std::snprintf(row, sizeof row, "%-6s %-26s %-8s %s\n", n.node.c_str(), n.caller.c_str(),
-                      n.minutesLeft.c_str(), n.activity.c_str());
-        out += row;
-    }
+    std::string out = Column("Node", 7) + Column("Caller", 27) + Column("Minutes", 9) + "Doing\n";
+    for (const NodeLine& n : nodes)
+        out += Column(n.node, 7) + Column(n.caller, 27) + Column(n.minutesLeft, 9) +
+               Column(n.activity, 0) + "\n";
     return out;
 }
 

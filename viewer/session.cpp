@@ -82,8 +82,12 @@ class Session : public pc::IdleClient {
 
     void Handle(const pc::share::Message& m) {
         switch (m.type) {
-        case Frame::Page: pc::share::ApplyPage(page, m.payload), Show(); break;
-        case Frame::Changes: pc::share::ApplyChanges(page, m.payload), Show(); break;
+        case Frame::Page:
+            if (pc::share::ApplyPage(page, m.payload)) Show();
+            break;
+        case Frame::Changes:
+            if (pc::share::ApplyChanges(page, m.payload)) Show();
+            break;
         case Frame::Keyboard: {
             bool now = !m.payload.empty() && m.payload[0] == 1;
             if (haveKeyboard && !now)
@@ -219,7 +223,10 @@ bool Connect(Session& s, std::string& why) {
             return false;
         }
     }
-    why = "Node " + s.node + ": the door does not answer.";
+    // A door waits for its child programs without serving its socket.
+    why = "Node " + s.node +
+          ": the door does not answer (a shell or other child program of the sysop may be "
+          "running there); try again later.";
     return false;
 }
 
