@@ -16,7 +16,6 @@ namespace pc {
 
 std::string ShareRunDir() {
     if (const char* d = std::getenv("VEX_RUN_DIR"); d && *d) return d;
-    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && *x) return std::string(x) + "/vexline";
     return "/tmp/vexline-" + std::to_string(geteuid());
 }
 
@@ -36,6 +35,19 @@ bool PrepareShareRunDir(const std::string& dir, std::string& why) {
     }
     if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) {
         why = "cannot make " + dir + " private";
+        return false;
+    }
+    return true;
+}
+
+bool ShareRunDirTrusted(const std::string& dir, std::string& why) {
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = "no door has made " + dir;
+        return false;
+    }
+    if (geteuid() != 0 && (st.st_uid != geteuid() || (st.st_mode & 077) != 0)) {
+        why = dir + " is not this user's private directory; not used";
         return false;
     }
     return true;

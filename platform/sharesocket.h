@@ -20,6 +20,10 @@ std::string ShareRunDir();
 // reason, otherwise.
 bool PrepareShareRunDir(const std::string& dir, std::string& why);
 
+// For a viewer: the run directory is one it may trust with its keys and its
+// terminal, its own user's and private (root trusts any).
+bool ShareRunDirTrusted(const std::string& dir, std::string& why);
+
 // A node name that may stand in a socket name: letters, digits, '-' and '_'
 // (1 to 16 characters).
 bool ShareNodeNameValid(std::string_view node);

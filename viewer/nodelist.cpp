@@ -29,6 +29,12 @@ std::string Column(std::string_view cp437, size_t width) {
 bool AskStatus(const std::string& path, NodeLine& line) {
     int fd = pc::ConnectShare(path);
     if (fd < 0) return false;
+    uid_t uid = 0;
+    pid_t pid = 0;
+    if (!pc::SharePeer(fd, uid, pid) || (uid != geteuid() && geteuid() != 0)) {
+        close(fd); // not a door of this user
+        return false;
+    }
     std::string hello;
     pc::share::AppendFrame(hello, pc::share::Frame::Hello, std::string(1, '\0'));
     bool ok = false;
@@ -64,6 +70,7 @@ bool RunningNodes(const std::string& dir, std::vector<NodeLine>& nodes, std::str
         return false;
     }
     closedir(d);
+    if (!pc::ShareRunDirTrusted(dir, why)) return false;
     for (const std::string& node : pc::ShareNodesIn(dir)) {
         NodeLine line;
         if (AskStatus(pc::ShareSocketPath(dir, node), line)) nodes.push_back(line);

@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace viewer {
@@ -189,6 +190,8 @@ void SessionExit() {
 // of a viewer it does not let in.
 bool Connect(Session& s, std::string& why) {
     std::string dir = pc::ShareRunDir();
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) == 0 && !pc::ShareRunDirTrusted(dir, why)) return false;
     s.fd = pc::ConnectShare(pc::ShareSocketPath(dir, s.node));
     if (s.fd < 0) {
         if (errno == EACCES || errno == EPERM)
@@ -198,9 +201,18 @@ bool Connect(Session& s, std::string& why) {
             why = "No door is running on node " + s.node + " (" + dir + ").";
         return false;
     }
+    // Only a door of this user gets the keys, and only a door of this user
+    // gets the terminal (root may watch any door).
+    uid_t doorUid = 0;
+    pid_t doorPid = 0;
+    if (!pc::SharePeer(s.fd, doorUid, doorPid) || (doorUid != geteuid() && geteuid() != 0)) {
+        why = "Node " + s.node + ": the socket is not a door of this user; not attached.";
+        return false;
+    }
+    int terminal = doorUid == geteuid() && isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
     std::string hello;
     pc::share::AppendFrame(hello, Frame::Hello, std::string(1, '\1'));
-    if (!pc::SendShare(s.fd, hello, isatty(STDIN_FILENO) ? STDIN_FILENO : -1)) {
+    if (!pc::SendShare(s.fd, hello, terminal)) {
         why = "Node " + s.node + ": the door does not answer.";
         return false;
     }

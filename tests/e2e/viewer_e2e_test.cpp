@@ -301,7 +301,16 @@ TEST_F(Viewer, AnotherUserIsRefused) {
                                 runDir + " " + site.DoorDir() + "/vexview 1 2>&1",
                             &status);
     EXPECT_EQ(status, 1) << out;
-    EXPECT_NE(out.find("permission denied"), std::string::npos) << out;
+    EXPECT_NE(out.find(runDir + " is not this user's private directory"), std::string::npos) << out;
+    // Nor does the socket itself let nobody in, viewer or not.
+    if (std::system("command -v socat >/dev/null 2>&1") == 0) {
+        out = Shell("cd / && setpriv --reuid=65534 --regid=65534 --clear-groups socat -u "
+                    "UNIX-CONNECT:" +
+                        Socket() + " - 2>&1",
+                    &status);
+        EXPECT_NE(status, 0) << out;
+        EXPECT_NE(out.find("Permission denied"), std::string::npos) << out;
+    }
     out = Shell("cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env VEX_RUN_DIR=" +
                     runDir + " " + site.DoorDir() + "/vexview 2>&1",
                 &status);
