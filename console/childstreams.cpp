@@ -1,6 +1,7 @@
 #include "console/childstreams.h"
 
 #include "kit/state/terminalstate.h"
+#include "platform/consoleshare.h"
 #include "platform/display.h"
 #include "platform/dos.h"
 #include "platform/fossil/fossil.h"
@@ -10,8 +11,16 @@ namespace console {
 
 namespace {
 
+int viewerTerminal = -1; // the terminal of the viewer whose key started the child
+
 pc::ChildStreams SysopStreams() {
     pc::ChildStreams s;
+    // A key from an attached viewer: that viewer's terminal is the sysop's.
+    viewerTerminal = pc::ViewerTerminalForChild();
+    if (viewerTerminal >= 0) {
+        s.in = s.out = s.err = viewerTerminal;
+        return s;
+    }
     switch (pc::ActiveDisplay()) {
     case pc::DisplayKind::Terminal: break; // the door's own terminal
     case pc::DisplayKind::Device: s.in = s.out = s.err = pc::SysopTerminalFd(); break;
@@ -36,6 +45,8 @@ void DirectChildStreams(ChildFor who) {
 
 void ResetChildStreams() {
     pc::SetChildStreams({});
+    if (viewerTerminal >= 0) pc::ChildOnViewerEnded();
+    viewerTerminal = -1;
 }
 
 } // namespace console

@@ -16,6 +16,7 @@
 #include "liner/leave.h"
 #include "liner/linerstate.h"
 #include "liner/mainmenu.h"
+#include "liner/publishconsole.h"
 #include "liner/records/doorfiles.h"
 #include "liner/records/linerstore.h"
 #include "liner/screendump.h"
@@ -99,6 +100,7 @@ void RunCycle() {
     LoadFiles();
     SaveStore(StoreChange::Rewrite);
     WriteUserDoes(ActivityText);
+    PublishConsole();
     kit::ClearScreen();
     console::ShowStatusPage(1);
     kit::ShowFile("vexline.ans", kit::DoorState.ProgramDir.view());

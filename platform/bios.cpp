@@ -17,6 +17,7 @@ namespace pc {
 namespace {
 
 KeyPump keyPump = nullptr;
+uint64_t keysPushed = 0; // keys put into the buffer since the start
 BellHook bellHook = nullptr;
 MachineAnswers machine;
 
@@ -286,7 +287,18 @@ bool PushBiosKey(uint16_t key) {
     }
     SetMemW(BiosSeg, tail, key);
     SetMemW(BiosSeg, BdaKbdTail, next);
+    ++keysPushed;
     return true;
+}
+
+bool BiosKeysRoom() {
+    uint16_t next = uint16_t(MemW(BiosSeg, BdaKbdTail) + 2);
+    if (next >= BdaKbdBufEnd) next = BdaKbdBufStart;
+    return next != MemW(BiosSeg, BdaKbdHead);
+}
+
+uint64_t BiosKeysPushed() {
+    return keysPushed;
 }
 
 bool BiosKeyWaiting() {

@@ -26,6 +26,11 @@ bool PushBiosKey(uint16_t key);
 bool BiosKeyWaiting();
 uint16_t PeekBiosKey(); // 0 when empty
 uint16_t PopBiosKey();  // 0 when empty
+// True when the buffer has a free slot.
+bool BiosKeysRoom();
+// How many keys PushBiosKey has put into the buffer since the start: who
+// pushed the latest key can tell by comparing it with the count then.
+uint64_t BiosKeysPushed();
 
 // Where the keyboard input comes from: the display backend pumps the
 // sysop's terminal into the keyboard buffer whenever a program looks for a

@@ -18,6 +18,7 @@ DisplayKind active = DisplayKind::Headless;
 bool started = false;
 bool atexitDone = false;
 std::chrono::steady_clock::time_point lastRender;
+PageWatcher pageWatcher = nullptr;
 
 bool OnTerminal() {
     return started && active != DisplayKind::Headless;
@@ -135,18 +136,24 @@ DisplayKind ActiveDisplay() {
     return started ? active : DisplayKind::Headless;
 }
 
+void SetPageWatcher(PageWatcher watcher) {
+    pageWatcher = watcher;
+}
+
 void RenderNow() {
+    if (pageWatcher) pageWatcher();
     if (!OnTerminal()) return;
     lastRender = std::chrono::steady_clock::now();
     detail::RenderTerminal();
 }
 
 void MaybeRender() {
-    if (!OnTerminal()) return;
+    if (!OnTerminal() && !pageWatcher) return;
     auto now = std::chrono::steady_clock::now();
     if (now - lastRender < std::chrono::milliseconds(DisplayFrameMs)) return;
     lastRender = now;
-    detail::RenderTerminal();
+    if (pageWatcher) pageWatcher();
+    if (OnTerminal()) detail::RenderTerminal();
 }
 
 void SuspendDisplay() {

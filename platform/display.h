@@ -75,6 +75,12 @@ void RenderNow();
 void MaybeRender();
 constexpr int DisplayFrameMs = 40;
 
+// A second watcher of the page (the console share, consoleshare.h): called
+// by RenderNow and, at the same bounded rate, by MaybeRender, whichever
+// backend runs. nullptr removes it.
+using PageWatcher = void (*)();
+void SetPageWatcher(PageWatcher watcher);
+
 // When the terminal backend stops, the rows above the cursor (a program's
 // closing lines, its last report) are printed on the terminal it gives back,
 // as a console keeps them. KeepScreenOnExit(false) leaves them out.

@@ -61,7 +61,8 @@ DoorSite::DoorSite() {
     root_ = mkdtemp(templ.data());
     fs::create_directories(DoorDir());
     fs::create_directories(RaDir());
-    for (const char* f : {"vexline", "vexline.cfg", "vexline.ans", "linehelp.ans", "prompt.ans"})
+    for (const char* f :
+         {"vexline", "vexview", "vexline.cfg", "vexline.ans", "linehelp.ans", "prompt.ans"})
         fs::copy_file(BuildDoorDir() + "/" + f, DoorDir() + "/" + f);
 }
 

@@ -1,0 +1,345 @@
+// The real door with a caller on a socket pair and the real viewer, vexview,
+// in tmux: the viewer shows the door's local screen, its keys are the local
+// keyboard's, a shell from it runs in its pane, a second viewer only
+// watches, another user is kept out, and the socket goes at every end.
+#include "tests/e2e/doorprocess.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/runtime.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+using namespace doore2e;
+
+constexpr const char* ArtMark = " vexline door suite ";
+
+std::string Shell(const std::string& command, int* status = nullptr) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) return out;
+    char buf[4096];
+    while (size_t n = fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    int s = pclose(p);
+    if (status) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
+    return out;
+}
+
+std::string Trimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ') s.pop_back();
+    return s;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> rows;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) rows.push_back(Trimmed(line));
+    return rows;
+}
+
+// A pane captured with its colours (tmux capture-pane -e): the cells each
+// line holds (tmux leaves out the blanks at the end of a line) and their PC
+// colours. tmux's colour state runs on from line to line.
+struct ColouredPane {
+    ScreenRows cells = ScreenRows(25, std::vector<ScreenCell>(80));
+    std::vector<int> width = std::vector<int>(25, 0);
+};
+
+ColouredPane ParseColours(const std::string& text) {
+    // ANSI colour numbers to the PC's (red and blue change places).
+    auto pc = [](int ansi) { return uint8_t((ansi & 8) | "\0\4\2\6\1\5\3\7"[ansi & 7]); };
+    ColouredPane pane;
+    uint8_t fg = 7, bg = 0;
+    int row = 0, col = 0;
+    for (size_t i = 0; i < text.size() && row < 25;) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') {
+            pane.width[row] = col;
+            ++row, col = 0, ++i;
+            continue;
+        }
+        if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
+            size_t end = text.find_first_of("ABCDEFGHJKSTfmhlsu", i + 2);
+            if (end == std::string::npos) break;
+            if (text[end] == 'm') {
+                std::vector<int> params;
+                std::istringstream in(text.substr(i + 2, end - i - 2));
+                for (std::string p; std::getline(in, p, ';');)
+                    params.push_back(std::atoi(p.c_str()));
+                if (params.empty()) params.push_back(0);
+                for (size_t k = 0; k < params.size(); ++k) {
+                    int p = params[k];
+                    if (p == 0)
+                        fg = 7, bg = 0;
+                    else if (p >= 30 && p <= 37)
+                        fg = pc(p - 30);
+                    else if (p >= 90 && p <= 97)
+                        fg = pc(p - 90 + 8);
+                    else if (p == 39)
+                        fg = 7;
+                    else if (p >= 40 && p <= 47)
+                        bg = pc(p - 40);
+                    else if (p >= 100 && p <= 107)
+                        bg = pc(p - 100 + 8);
+                    else if (p == 49)
+                        bg = 0;
+                    else if ((p == 38 || p == 48) && k + 2 < params.size() && params[k + 1] == 5) {
+                        (p == 38 ? fg : bg) = pc(params[k + 2] & 15);
+                        k += 2;
+                    }
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        // One UTF-8 character, one cell.
+        int len = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        char32_t cp = len == 1 ? c : c & (0x3F >> (len - 1));
+        for (int k = 1; k < len && i + size_t(k) < text.size(); ++k)
+            cp = cp << 6 | (static_cast<unsigned char>(text[i + size_t(k)]) & 0x3F);
+        if (col < 80) pane.cells[row][col] = {cp, fg, bg};
+        ++col;
+        i += size_t(len);
+    }
+    return pane;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+// One tmux server of the test's own, a window per viewer.
+class Tmux {
+  public:
+    Tmux() : server_("vexview-e2e-" + std::to_string(getpid())) {}
+    ~Tmux() { Shell(Cmd() + " kill-server 2>/dev/null"); }
+    std::string Cmd() const { return "tmux -L " + server_; }
+    void Start(const std::string& window, const std::string& command) {
+        std::string quoted = "'" + command + "; echo VIEWER-EXIT=$?; sleep 60'";
+        if (!started_)
+            Shell(Cmd() + " new-session -d -s t -n " + window + " -x 80 -y 25 " + quoted);
+        else
+            Shell(Cmd() + " new-window -d -t t -n " + window + " " + quoted);
+        started_ = true;
+    }
+    std::vector<std::string> Screen(const std::string& window) {
+        return Lines(Shell(Cmd() + " capture-pane -p -t t:" + window));
+    }
+    ColouredPane Colours(const std::string& window) {
+        return ParseColours(Shell(Cmd() + " capture-pane -e -p -t t:" + window));
+    }
+    void Keys(const std::string& window, const std::string& keys) {
+        Shell(Cmd() + " send-keys -t t:" + window + " " + keys);
+    }
+    // Waits until row (1-based; 0 = any row) holds text.
+    bool WaitFor(const std::string& window, int row, const std::string& text, int ms = 5000) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            auto s = Screen(window);
+            for (size_t r = 0; r < s.size(); ++r)
+                if ((row == 0 || int(r) + 1 == row) && s[r].find(text) != std::string::npos)
+                    return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+  private:
+    std::string server_;
+    bool started_ = false;
+};
+
+bool HaveTmux() {
+    return std::system("command -v tmux >/dev/null 2>&1") == 0;
+}
+
+class Viewer : public ::testing::Test {
+  protected:
+    DoorSite site;
+    Tmux tmux;
+    std::string runDir, node;
+    DoorRun run;
+    std::unique_ptr<Caller> caller;
+
+    void SetUp() override {
+        if (!HaveTmux()) GTEST_SKIP() << "tmux is missing";
+        runDir = site.Root() + "/run";
+        node = site.MakeNode("node1", {"--name", "Ann Caller"});
+        StartTheDoor();
+    }
+    void StartTheDoor() {
+        run = StartDoor(site, node, "1", {"VEX_RUN_DIR=" + runDir, "COMSPEC=/bin/sh"});
+        caller = std::make_unique<Caller>(run.caller);
+        ASSERT_TRUE(caller->ReadUntil(ArtMark));
+        caller->ReadUntilIdle(300);
+        for (int i = 0; i < 100 && !Exists(Socket()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(Exists(Socket()));
+    }
+    std::string Socket() const { return runDir + "/node1.sock"; }
+    std::string ViewerCommand() const {
+        return "env VEX_RUN_DIR=" + runDir + " TERM=xterm-256color " + site.DoorDir() +
+               "/vexview 1";
+    }
+    void Attach(const std::string& window, const std::string& row25 = "[F1..F9] For More") {
+        tmux.Start(window, ViewerCommand());
+        ASSERT_TRUE(tmux.WaitFor(window, 25, row25));
+    }
+    int TimeInDorinfo() {
+        std::ifstream in(node + "/DORINFO1.DEF");
+        std::string line;
+        for (int i = 0; i < 12; ++i) std::getline(in, line);
+        return std::atoi(line.c_str());
+    }
+};
+
+TEST_F(Viewer, ShowsTheLocalScreenAndItsKeysAreTheLocalKeyboards) {
+    Attach("a");
+    int before = TimeInDorinfo();
+    tmux.Keys("a", "F2");
+    ASSERT_TRUE(tmux.WaitFor("a", 24, "Security: 100"));
+    EXPECT_TRUE(tmux.WaitFor("a", 25, "Flags:"));
+    tmux.Keys("a", "PPage");
+    ASSERT_TRUE(tmux.WaitFor("a", 24, "TimeLeft: " + std::to_string(before + 5)) ||
+                tmux.WaitFor("a", 24, "TimeLeft: " + std::to_string(before + 4)));
+    EXPECT_EQ(TimeInDorinfo(), before + 5);
+    caller->ReadUntilIdle(300);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    std::vector<std::string> shown = tmux.Screen("a");
+    ColouredPane colours = tmux.Colours("a");
+
+    caller->HangUp();
+    EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
+    EXPECT_FALSE(Exists(Socket())) << "the socket goes with the carrier";
+    ASSERT_TRUE(tmux.WaitFor("a", 0, "The door on node 1 has ended (exit code 1)."));
+    EXPECT_TRUE(tmux.WaitFor("a", 0, "VIEWER-EXIT=0"));
+
+    ScreenRows local = LocalScreen(run.dump), callers = CallerScreen(caller->Received());
+    ASSERT_GE(shown.size(), 25u);
+    for (int r = 1; r <= 25; ++r)
+        EXPECT_EQ(shown[r - 1], Trimmed(RowText(local, r))) << "row " << r;
+    for (int r = 1; r <= 23; ++r)
+        EXPECT_EQ(shown[r - 1], Trimmed(RowText(callers, r))) << "row " << r;
+    // The colours: the background of every cell the pane holds, the
+    // foreground where something is written.
+    int checked = 0;
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < colours.width[r] && c < 80; ++c) {
+            const ScreenCell &v = colours.cells[r][c], &l = local[r][c];
+            EXPECT_EQ(v.bg, l.bg) << "row " << r + 1 << " column " << c + 1;
+            if (l.ch != U' ') {
+                EXPECT_EQ(v.fg, l.fg) << "row " << r + 1 << " column " << c + 1;
+                ++checked;
+            }
+        }
+    EXPECT_GT(checked, 500);
+}
+
+TEST_F(Viewer, AShellFromTheViewerRunsInItsPaneAndTheDoorComesBack) {
+    Attach("a");
+    size_t mark = caller->Mark();
+    tmux.Keys("a", "M-j");
+    ASSERT_TRUE(tmux.WaitFor("a", 0, "#") || tmux.WaitFor("a", 0, "$"));
+    tmux.Keys("a", "'echo shell-$((6*7))' Enter");
+    ASSERT_TRUE(tmux.WaitFor("a", 0, "shell-42"));
+    tmux.Keys("a", "exit Enter");
+    ASSERT_TRUE(tmux.WaitFor("a", 25, "[F1..F9] For More"));
+    EXPECT_TRUE(tmux.WaitFor("a", 20, "Add a line"));
+    caller->ReadUntilIdle(300);
+    std::string toCaller = caller->Received().substr(mark);
+    EXPECT_EQ(toCaller.find("shell-42"), std::string::npos) << "the shell is the sysop's";
+    EXPECT_NE(toCaller.find("SYSOP HAS SHELLED TO DOS"), std::string::npos);
+    EXPECT_NE(toCaller.find(ArtMark), std::string::npos) << "the caller's screen is redrawn";
+    caller->HangUp();
+    WaitExit(run);
+}
+
+TEST_F(Viewer, ASecondViewerWatchesReadOnlyUntilItTakesTheKeyboard) {
+    Attach("a");
+    tmux.Keys("a", "F2");
+    ASSERT_TRUE(tmux.WaitFor("a", 24, "Security: 100"));
+    Attach("b", "Flags:");
+    EXPECT_TRUE(tmux.WaitFor("b", 24, "Security: 100")) << "b sees what a did";
+    tmux.Keys("b", "M-j");
+    ASSERT_TRUE(tmux.WaitFor("b", 24, "Read-only"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(tmux.WaitFor("a", 24, "Security: 100")) << "no shell on either";
+    tmux.Keys("b", "M-k");
+    tmux.Keys("b", "F1");
+    EXPECT_TRUE(tmux.WaitFor("a", 24, "Another viewer has taken the keyboard"));
+    EXPECT_TRUE(tmux.WaitFor("b", 24, "Name: Ann Caller"));
+    EXPECT_TRUE(tmux.WaitFor("a", 24, "Name: Ann Caller", 8000)) << "after the notice";
+    tmux.Keys("a", "C-]");
+    EXPECT_TRUE(tmux.WaitFor("a", 0, "Detached from node 1; the door goes on."));
+    // The door ends from the viewer's Alt-H: code 10, the socket gone.
+    tmux.Keys("b", "M-h");
+    EXPECT_EQ(WaitExit(run), pc::ExitHungUp);
+    EXPECT_FALSE(Exists(Socket()));
+    EXPECT_TRUE(tmux.WaitFor("b", 0, "has ended (exit code 10)"));
+}
+
+TEST_F(Viewer, AnotherUserIsRefused) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run the viewer as nobody";
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) GTEST_SKIP() << "no setpriv";
+    // The viewer where nobody may run it; the site's root is opened so that
+    // only the run directory's own mode keeps nobody out.
+    chmod(site.Root().c_str(), 0755);
+    chmod(site.DoorDir().c_str(), 0755);
+    int status = 0;
+    std::string out = Shell("cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env "
+                            "VEX_RUN_DIR=" +
+                                runDir + " " + site.DoorDir() + "/vexview 1 2>&1",
+                            &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_NE(out.find(runDir + " is not this user's private directory"), std::string::npos) << out;
+    // Nor does the socket itself let nobody in, viewer or not.
+    if (std::system("command -v socat >/dev/null 2>&1") == 0) {
+        out = Shell("cd / && setpriv --reuid=65534 --regid=65534 --clear-groups socat -u "
+                    "UNIX-CONNECT:" +
+                        Socket() + " - 2>&1",
+                    &status);
+        EXPECT_NE(status, 0) << out;
+        EXPECT_NE(out.find("Permission denied"), std::string::npos) << out;
+    }
+    out = Shell("cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env VEX_RUN_DIR=" +
+                    runDir + " " + site.DoorDir() + "/vexview 2>&1",
+                &status);
+    EXPECT_EQ(status, 1) << out;
+    EXPECT_EQ(out.find("Ann Caller"), std::string::npos) << out;
+    // The sysop's list shows the node.
+    out = Shell("env VEX_RUN_DIR=" + runDir + " " + site.DoorDir() + "/vexview", &status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(out.find("Ann Caller"), std::string::npos) << out;
+    caller->HangUp();
+    WaitExit(run);
+}
+
+TEST_F(Viewer, AKilledDoorsSocketIsReplacedAtTheNextStart) {
+    kill(run.pid, SIGKILL);
+    WaitExit(run);
+    EXPECT_TRUE(Exists(Socket())) << "nothing runs at a SIGKILL";
+    int status = 0;
+    std::string out =
+        Shell("env VEX_RUN_DIR=" + runDir + " " + site.DoorDir() + "/vexview", &status);
+    EXPECT_EQ(out.find("Ann Caller"), std::string::npos) << "a dead door is not listed: " << out;
+    close(run.caller);
+    StartTheDoor();
+    out = Shell("env VEX_RUN_DIR=" + runDir + " " + site.DoorDir() + "/vexview", &status);
+    EXPECT_NE(out.find("Ann Caller"), std::string::npos) << out;
+    Attach("a");
+    caller->HangUp();
+    EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
+    EXPECT_FALSE(Exists(Socket()));
+}
+
+} // namespace

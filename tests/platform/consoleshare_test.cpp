@@ -1,0 +1,410 @@
+// The console share: the wire format of the screen, and the door's side of
+// the socket with viewers played by the test in the same process (the door
+// serves them whenever it waits, so the test calls the idle wait).
+#include "platform/bios.h"
+#include "platform/consoleshare.h"
+#include "platform/idle.h"
+#include "platform/pcmem.h"
+#include "platform/runtime.h"
+#include "platform/shareproto.h"
+#include "platform/sharesocket.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using pc::share::Frame;
+using pc::share::Page;
+
+// --- the wire format -------------------------------------------------------------------
+
+Page Sample() {
+    Page p;
+    for (size_t i = 0; i < sizeof p.cells; ++i) p.cells[i] = uint8_t(i * 7 + 3);
+    p.cursorRow = 3;
+    p.cursorCol = 9;
+    p.cursorShown = true;
+    return p;
+}
+
+TEST(ShareProto, ChangesCarryTheChangedCellsAndRebuildThePage) {
+    struct Case {
+        const char* what;
+        std::vector<size_t> cells; // cells changed
+        bool moveCursor;
+        size_t payload; // bytes of the Changes payload; 0 = no frame at all
+    };
+    const Case cases[] = {
+        {"nothing changed", {}, false, 0},
+        {"the cursor moved", {}, true, 3},
+        {"one cell", {1000}, false, 3 + 3 + 2},
+        {"the first and the last cell", {0, 1999}, false, 3 + 2 * (3 + 2)},
+        {"two cells one apart: one run", {10, 12}, false, 3 + 3 + 3 * 2},
+        {"two cells three apart: two runs", {10, 14}, false, 3 + 2 * (3 + 2)},
+        {"a whole row", {}, false, 0}, // filled below
+    };
+    for (const Case& c : cases) {
+        Page before = Sample(), now = before;
+        std::vector<size_t> cells = c.cells;
+        size_t expect = c.payload;
+        if (std::string(c.what) == "a whole row") {
+            for (size_t i = 80; i < 160; ++i) cells.push_back(i);
+            expect = 3 + 3 + 160;
+        }
+        for (size_t i : cells) now.cells[2 * i] ^= 0x55, now.cells[2 * i + 1] ^= 0x0F;
+        if (c.moveCursor) now.cursorCol = 10;
+        std::string payload = pc::share::EncodeChanges(before, now);
+        EXPECT_EQ(payload.size(), expect) << c.what;
+        Page rebuilt = before;
+        if (!payload.empty()) {
+            EXPECT_TRUE(pc::share::ApplyChanges(rebuilt, payload)) << c.what;
+        }
+        EXPECT_TRUE(rebuilt == now) << c.what;
+    }
+}
+
+TEST(ShareProto, EveryCellChangedGoesInRunsOfAtMost255) {
+    Page before, now = Sample();
+    std::string payload = pc::share::EncodeChanges(before, now);
+    Page rebuilt;
+    ASSERT_TRUE(pc::share::ApplyChanges(rebuilt, payload));
+    EXPECT_TRUE(rebuilt == now);
+    EXPECT_LT(payload.size(), 3 + 4000 + 8 * 3 + 3);
+}
+
+TEST(ShareProto, MalformedPayloadsAreRefused) {
+    const std::string cursor = std::string("\x02\x05\x01", 3);
+    struct Case {
+        const char* what;
+        std::string payload;
+    };
+    const Case cases[] = {
+        {"no cursor", "\x02"},
+        {"cursor off the page", std::string("\x19\x00\x01", 3)},
+        {"cursor flag other than 0 or 1", std::string("\x02\x05\x07", 3)},
+        {"run header cut short", cursor + std::string("\x05\x00", 2)},
+        {"run of no cells", cursor + std::string("\x05\x00\x00", 3)},
+        {"run beyond the last cell", cursor + std::string("\xCF\x07\x02", 3) + "abcd"},
+        {"cells missing", cursor + std::string("\x05\x00\x02", 3) + "abc"},
+    };
+    for (const Case& c : cases) {
+        Page p;
+        EXPECT_FALSE(pc::share::ApplyChanges(p, c.payload)) << c.what;
+    }
+    Page p;
+    EXPECT_FALSE(pc::share::ApplyPage(p, cursor + std::string(3999, 'x')));
+    EXPECT_TRUE(pc::share::ApplyPage(p, cursor + std::string(4000, 'x')));
+}
+
+TEST(ShareProto, FramesAreTakenWholeFromAStream) {
+    std::string stream;
+    pc::share::AppendFrame(stream, Frame::Key, std::string("\x3C\x00", 2));
+    pc::share::AppendFrame(stream, Frame::Notice, pc::share::JoinTexts({"top", "bottom"}));
+    std::string partial = stream.substr(0, 4);
+    pc::share::Message m;
+    EXPECT_FALSE(pc::share::TakeFrame(partial, m));
+    EXPECT_EQ(partial.size(), 4u);
+    ASSERT_TRUE(pc::share::TakeFrame(stream, m));
+    EXPECT_EQ(m.type, Frame::Key);
+    EXPECT_EQ(m.payload, std::string("\x3C\x00", 2));
+    ASSERT_TRUE(pc::share::TakeFrame(stream, m));
+    EXPECT_EQ(pc::share::TextAt(m.payload, 0), "top");
+    EXPECT_EQ(pc::share::TextAt(m.payload, 1), "bottom");
+    EXPECT_EQ(pc::share::TextAt(m.payload, 2), "");
+    EXPECT_TRUE(stream.empty());
+}
+
+TEST(ShareSocket, NodeNamesAndTheirOrder) {
+    for (const char* bad : {"", "../1", "a/b", "1 2", "x.sock", "12345678901234567"})
+        EXPECT_FALSE(pc::ShareNodeNameValid(bad)) << bad;
+    for (const char* good : {"1", "12", "node_A-2"}) EXPECT_TRUE(pc::ShareNodeNameValid(good));
+}
+
+// --- the door's side --------------------------------------------------------------------
+
+pc::ShareStatus TestStatus() {
+    return {"Demo Caller", 42, "Testing"};
+}
+
+class ShareTest : public ::testing::Test {
+  protected:
+    std::string dir;
+    void SetUp() override {
+        char tmpl[] = "/tmp/vexshare-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = std::string(tmpl) + "/run";
+        pc::InstallPcServices();
+        std::memset(&pc::PcMem[pc::Linear(pc::ColorSeg, 0)], 0, 4000);
+    }
+    void TearDown() override {
+        pc::StopConsoleShare();
+        std::system(("rm -rf " + dir.substr(0, dir.size() - 4)).c_str());
+    }
+    void Start(const pc::ShareSettings& extra = {}) {
+        pc::ShareSettings s = extra;
+        s.dir = dir;
+        std::string why;
+        ASSERT_TRUE(pc::StartConsoleShare("7", TestStatus, s, &why)) << why;
+    }
+    std::string Path() const { return dir + "/node7.sock"; }
+};
+
+// A viewer played by the test.
+struct TestViewer {
+    int fd = -1;
+    std::string in;
+    explicit TestViewer(const std::string& path, int terminal = -1, char mode = 1) {
+        fd = pc::ConnectShare(path);
+        if (fd >= 0) Send(Frame::Hello, std::string(1, mode), terminal);
+    }
+    ~TestViewer() {
+        if (fd >= 0) close(fd);
+    }
+    void Send(Frame f, std::string payload = {}, int pass = -1) {
+        std::string out;
+        pc::share::AppendFrame(out, f, payload);
+        pc::SendShare(fd, out, pass);
+    }
+    void Key(uint16_t k) { Send(Frame::Key, std::string{char(k & 0xFF), char(k >> 8)}); }
+    // Lets the door serve, then takes everything that has arrived.
+    std::vector<pc::share::Message> Take() {
+        for (int i = 0; i < 5; ++i) pc::Idle(0);
+        for (;;) {
+            pollfd p{fd, POLLIN, 0};
+            if (poll(&p, 1, 20) <= 0) break;
+            int passed = -1;
+            if (pc::ReceiveShare(fd, in, 65536, passed) <= 0) {
+                closed = true;
+                break;
+            }
+        }
+        std::vector<pc::share::Message> out;
+        pc::share::Message m;
+        while (pc::share::TakeFrame(in, m)) out.push_back(m);
+        return out;
+    }
+    bool closed = false;
+};
+
+void PutCell(int row, int col, char ch, uint8_t attr) {
+    pc::Mem(pc::ColorSeg, uint16_t((row * 80 + col) * 2)) = uint8_t(ch);
+    pc::Mem(pc::ColorSeg, uint16_t((row * 80 + col) * 2 + 1)) = attr;
+}
+
+TEST_F(ShareTest, AViewerGetsTheWholePageThenOnlyChangesAndNothingWhenIdle) {
+    PutCell(0, 0, 'A', 0x1F);
+    Start();
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(stat(Path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    TestViewer v(Path());
+    auto first = v.Take();
+    ASSERT_GE(first.size(), 1u);
+    ASSERT_EQ(first[0].type, Frame::Page);
+    Page page;
+    ASSERT_TRUE(pc::share::ApplyPage(page, first[0].payload));
+    EXPECT_EQ(page.cells[0], 'A');
+    EXPECT_EQ(page.cells[1], 0x1F);
+    EXPECT_EQ(pc::ViewersAttached(), 1);
+
+    EXPECT_TRUE(v.Take().empty()) << "an unchanged screen costs nothing";
+
+    PutCell(12, 40, 'Z', 0x4E);
+    auto change = v.Take();
+    ASSERT_EQ(change.size(), 1u);
+    EXPECT_EQ(change[0].type, Frame::Changes);
+    EXPECT_EQ(pc::share::HeaderBytes + change[0].payload.size(), 11u);
+    ASSERT_TRUE(pc::share::ApplyChanges(page, change[0].payload));
+    EXPECT_EQ(page.cells[(12 * 80 + 40) * 2], 'Z');
+}
+
+TEST_F(ShareTest, KeysGoIntoTheBiosBufferFromTheViewerWithTheKeyboardOnly) {
+    Start();
+    TestViewer a(Path()), b(Path());
+    a.Take();
+    b.Take();
+    a.Key(0x3C00); // F2: the first to ask has the keyboard
+    auto fromA = a.Take();
+    ASSERT_FALSE(fromA.empty());
+    EXPECT_EQ(fromA.back().type, Frame::Keyboard);
+    EXPECT_EQ(fromA.back().payload, std::string(1, '\1'));
+    EXPECT_EQ(pc::PopBiosKey(), 0x3C00);
+
+    b.Key(0x2400); // Alt-J from the read-only viewer
+    auto fromB = b.Take();
+    ASSERT_FALSE(fromB.empty());
+    EXPECT_EQ(fromB.back().type, Frame::Notice);
+    EXPECT_NE(pc::share::TextAt(fromB.back().payload, 0).find("Read-only"), std::string::npos);
+    EXPECT_FALSE(pc::BiosKeyWaiting());
+
+    b.Send(Frame::Take);
+    b.Key(0x3D00);
+    auto taken = b.Take();
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken[0].type, Frame::Keyboard);
+    EXPECT_EQ(taken[0].payload, std::string(1, '\1'));
+    auto lost = a.Take();
+    ASSERT_FALSE(lost.empty());
+    EXPECT_EQ(lost.back().payload, std::string(1, '\0'));
+    EXPECT_EQ(pc::PopBiosKey(), 0x3D00);
+}
+
+TEST_F(ShareTest, CtrlCFromTheViewerIsCtrlBreak) {
+    Start();
+    TestViewer v(Path());
+    v.Take();
+    v.Key(0x2E03);
+    int code = pc::RunAsProgram([] {
+        for (int i = 0; i < 5; ++i) pc::Idle(0);
+    });
+    EXPECT_EQ(code, pc::ExitBreak);
+    EXPECT_FALSE(pc::BiosKeyWaiting());
+}
+
+TEST_F(ShareTest, TheListAsksForTheStatusAndIsAnsweredOnce) {
+    Start();
+    TestViewer q(Path(), -1, 0);
+    auto got = q.Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].type, Frame::Status);
+    EXPECT_EQ(pc::share::TextAt(got[0].payload, 0), "7");
+    EXPECT_EQ(pc::share::TextAt(got[0].payload, 1), "Demo Caller");
+    EXPECT_EQ(pc::share::TextAt(got[0].payload, 2), "42");
+    EXPECT_EQ(pc::share::TextAt(got[0].payload, 3), "Testing");
+    EXPECT_TRUE(q.closed);
+    EXPECT_EQ(pc::ViewersAttached(), 0);
+}
+
+TEST_F(ShareTest, AStaleSocketIsReplacedALiveOneIsNot) {
+    // Another door's socket on the node: listening (running), then closed
+    // with its file left behind (killed).
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    int other = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strcpy(addr.sun_path, Path().c_str());
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(other, 1), 0);
+    std::string why;
+    EXPECT_FALSE(pc::StartConsoleShare("7", TestStatus, {dir}, &why));
+    EXPECT_NE(why.find("another door"), std::string::npos) << why;
+    close(other);
+    Start();
+    TestViewer v(Path());
+    auto got = v.Take();
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got[0].type, Frame::Page);
+}
+
+TEST_F(ShareTest, TheEndTellsTheViewersAndRemovesTheSocket) {
+    Start();
+    TestViewer v(Path());
+    v.Take();
+    PutCell(5, 5, 'Q', 7);
+    pc::StopConsoleShare("exit code 10");
+    auto got = v.Take();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[got.size() - 2].type, Frame::Changes) << "the last screen first";
+    EXPECT_EQ(got.back().type, Frame::DoorEnds);
+    EXPECT_EQ(got.back().payload, "exit code 10");
+    EXPECT_TRUE(v.closed);
+    EXPECT_NE(access(Path().c_str(), F_OK), 0);
+}
+
+TEST_F(ShareTest, ARunDirectoryOthersMayEnterIsMadePrivateAnotherUsersIsRefused) {
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    Start();
+    struct stat st {};
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    pc::StopConsoleShare();
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to give the directory away";
+    ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+    std::string why;
+    EXPECT_FALSE(pc::StartConsoleShare("7", TestStatus, {dir}, &why));
+    EXPECT_NE(why.find("another user"), std::string::npos) << why;
+}
+
+TEST_F(ShareTest, ChildProgramsTakeTheTerminalOfTheViewerWhoseKeyItWas) {
+    Start();
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    TestViewer v(Path(), slave);
+    v.Take();
+    v.Key(0x2400); // Alt-J
+    v.Take();
+    EXPECT_EQ(pc::PopBiosKey(), 0x2400);
+    v.Send(Frame::ChildReady); // answered before it is asked: the door waits for it
+    int fd = pc::ViewerTerminalForChild();
+    ASSERT_GE(fd, 0);
+    EXPECT_TRUE(isatty(fd));
+    pc::ChildOnViewerEnded();
+    auto got = v.Take();
+    ASSERT_GE(got.size(), 2u);
+    EXPECT_EQ(got[0].type, Frame::ChildBegins);
+    EXPECT_EQ(got[1].type, Frame::ChildEnds);
+
+    pc::PushBiosKey(0x2400); // the local keyboard's Alt-J: the sysop's own terminal
+    pc::PopBiosKey();
+    EXPECT_EQ(pc::ViewerTerminalForChild(), -1);
+    close(master);
+    close(slave);
+}
+
+TEST_F(ShareTest, AnotherUserIsRefusedBeforeAByteAndTheRefusalIsLogged) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    Start();
+    // The directory and socket opened up, as a careless sysop might: the
+    // credentials check still keeps the other user out.
+    ASSERT_EQ(chmod(dir.substr(0, dir.size() - 4).c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Path().c_str(), 0666), 0);
+    int report[2];
+    ASSERT_EQ(pipe(report), 0);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(report[0]);
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        int fd = pc::ConnectShare(Path());
+        if (fd < 0) _exit(3);
+        std::string hello;
+        pc::share::AppendFrame(hello, Frame::Hello, std::string(1, '\1'));
+        pc::SendShare(fd, hello);
+        char buf[16];
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, 3000);
+        ssize_t n = read(fd, buf, sizeof buf);
+        // Closed without a byte: the end of the stream, or a reset because
+        // the door closed it with the Hello unread.
+        _exit(n == 0 || (n < 0 && errno == ECONNRESET) ? 0 : 4);
+    }
+    close(report[1]);
+    int status = 0;
+    for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i) pc::Idle(10);
+    close(report[0]);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream log(dir + "/refused.log");
+    std::string line;
+    std::getline(log, line);
+    EXPECT_NE(line.find("node 7: viewer refused: uid 65534"), std::string::npos) << line;
+    EXPECT_EQ(pc::ViewersAttached(), 0);
+}
+
+} // namespace
