@@ -21,6 +21,7 @@
 #include "liner/screendump.h"
 #include "liner/userdoes.h"
 #include "liner/wall.h"
+#include "liner/wallsave.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/fossil/fossil.h"
@@ -118,6 +119,7 @@ void RunDoor() {
 
 void VexlineMain() {
     StartVexline();
+    WatchCallerDuringStoreWaits();
     LinerStateDefaults();
     RunDoor();
 }

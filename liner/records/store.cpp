@@ -3,7 +3,9 @@
 // vexline.lck next to the file (pc::LockFile), reads the file again, applies
 // its change to what is on disk at that moment, and replaces the file with a
 // complete new one (pc::ReplaceWholeFile). Readers open either the old file
-// or the new one, never a half-written one.
+// or the new one, never a half-written one. A wall that would come out as
+// the file already holds it is not written at all, so the rewrite of every
+// menu cycle costs one read.
 #include "liner/records/doorfiles.h"
 #include "liner/records/linerstore.h"
 
@@ -12,6 +14,8 @@
 #include "platform/filelock.h"
 #include "platform/wholefile.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace liner {
@@ -48,31 +52,79 @@ int PlaceEntry(LinerStoreRecord& store, const pc::PString<25>& name, const pc::P
     return slot;
 }
 
-void SaveStore(StoreChange change, int16_t* newSlot) {
-    const std::string path = pc::HostPath(StorePath());
-    // A file system without record locks still gets the re-read and the
-    // whole-file replacement.
-    const pc::FileLock lock =
-        pc::LockFile(pc::HostPath(kit::DoorState.ProgramDir.str() + StoreLockName));
+namespace {
 
-    LinerStoreRecord next;
-    if (!pc::ReadWholeFile(path, &next, sizeof next)) next = LinerStore;
+// The change applied to a wall.
+void Apply(StoreChange change, LinerStoreRecord& wall, int16_t* newSlot) {
     switch (change) {
     case StoreChange::Rewrite: break;
     case StoreChange::ScrollIfFull:
-        if (FirstFreeSlot(next) == 0) ScrollSlots(next);
+        if (FirstFreeSlot(wall) == 0) ScrollSlots(wall);
         break;
     case StoreChange::AddEntry: {
         if (newSlot == nullptr) break;
         const int k = *newSlot - 1;
         if (k < 0 || k >= SlotCount) break;
         *newSlot = static_cast<int16_t>(
-            PlaceEntry(next, LinerStore.Names[k], LinerStore.Lines[k], LinerStore.Colors[k]));
+            PlaceEntry(wall, LinerStore.Names[k], LinerStore.Lines[k], LinerStore.Colors[k]));
         break;
     }
     }
-    pc::ReplaceWholeFile(path, &next, sizeof next);
+}
+
+bool SameBytes(const LinerStoreRecord& a, const LinerStoreRecord& b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+// The wall on disk with the change applied; unchanged is true when that is
+// exactly what the file holds already.
+LinerStoreRecord Changed(const std::string& path, StoreChange change, int16_t* newSlot,
+                         bool& unchanged) {
+    LinerStoreRecord disk;
+    bool exact = false;
+    if (!pc::ReadWholeFile(path, &disk, sizeof disk, &exact)) disk = LinerStore;
+    LinerStoreRecord next = disk;
+    Apply(change, next, newSlot);
+    unchanged = exact && SameBytes(next, disk);
+    return next;
+}
+
+} // namespace
+
+void (*StoreWaitStep)() = nullptr;
+
+StoreSaveResult SaveStore(StoreChange change, int16_t* newSlot) {
+    const std::string path = pc::HostPath(StorePath());
+    bool unchanged = false;
+    {
+        // A look without the lock: a wall that needs no writing needs no lock.
+        int16_t slot = newSlot ? *newSlot : 0;
+        LinerStoreRecord next = Changed(path, change, &slot, unchanged);
+        if (unchanged) {
+            LinerStore = next;
+            return {StoreSaved::Unchanged, 0};
+        }
+    }
+    const int waitMs = change == StoreChange::Rewrite ? 0 : StoreLockWaitMs;
+    const std::string lockPath = pc::HostPath(kit::DoorState.ProgramDir.str() + StoreLockName);
+    const pc::FileLock lock = pc::LockFileWithin(lockPath, waitMs, [] {
+        if (StoreWaitStep) StoreWaitStep();
+    });
+    // A file system without record locks still gets the re-read and the
+    // whole-file replacement.
+    LinerStoreRecord next = Changed(path, change, newSlot, unchanged);
+    StoreSaveResult result{StoreSaved::Unchanged, 0};
+    if (lock.Busy()) {
+        result = {StoreSaved::Busy, 0};
+    } else if (!unchanged) {
+        if (lock.Held()) pc::RemoveLeftoverTemporaries(path);
+        if (pc::ReplaceWholeFile(path, &next, sizeof next))
+            result = {StoreSaved::Written, 0};
+        else
+            result = {StoreSaved::Failed, errno};
+    }
     LinerStore = next;
+    return result;
 }
 
 } // namespace liner

@@ -1,5 +1,6 @@
 // vexline.cfg that cannot be used, and a directory that cannot be written:
-// the run-time error report and its exit code, and the old file kept.
+// the run-time error report and its exit code, and the old file kept; a
+// writable file in such a directory is saved in place.
 #include "session.h"
 
 #include <filesystem>
@@ -80,7 +81,7 @@ TEST_F(BadFile, DirectoryInPlaceOfTheFileIsReported) {
     EXPECT_TRUE(fs::is_directory(dir + "/vexline.cfg"));
 }
 
-TEST_F(BadFile, ReadOnlyDirectoryFailsOnSaveAndKeepsTheOldFile) {
+TEST_F(BadFile, ReadOnlyDirectoryWithAWritableFileIsSavedInPlace) {
     std::vector<uint8_t> start(209, 0);
     start[0] = 3, start[1] = 'O', start[2] = 'l', start[3] = 'd';
     WriteFile(start);
@@ -94,9 +95,9 @@ TEST_F(BadFile, ReadOnlyDirectoryFailsOnSaveAndKeepsTheOldFile) {
         code = Run(s);
     }
     fs::permissions(dir, fs::perms::owner_all);
-    EXPECT_EQ(code, 5);
-    EXPECT_TRUE(Reports(output, 5)) << output;
-    EXPECT_EQ(ReadFile(), start);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(LoadAsDoor().NewlineText, "New");
+    EXPECT_EQ(fs::file_size(dir + "/vexline.cfg"), 209u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
         << "no temporary file left";
 }
