@@ -56,10 +56,11 @@ struct StoreSaveResult {
     }
 };
 
-// Saves the wall; afterwards LinerStore holds the changed wall (also when it
-// could not be written: the copy in memory is what this node wanted). With
+// Saves the wall; afterwards LinerStore holds the changed wall. With
 // AddEntry, *newSlot names the slot of the entry in memory and becomes the
-// slot the entry went into.
+// slot the entry went into; an entry that could not be written is not in
+// LinerStore afterwards. A missing file counts as holding the wall in
+// memory without that entry.
 //
 // A save whose wall is what the file already holds writes nothing and takes
 // no lock. Rewrite tries the lock once and leaves the file alone when another

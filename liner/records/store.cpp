@@ -76,17 +76,34 @@ bool SameBytes(const LinerStoreRecord& a, const LinerStoreRecord& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The wall on disk with the change applied; unchanged is true when that is
-// exactly what the file holds already.
-LinerStoreRecord Changed(const std::string& path, StoreChange change, int16_t* newSlot,
-                         bool& unchanged) {
-    LinerStoreRecord disk;
+// The wall in memory as it stands without the caller's new entry: what is
+// taken for the file's content when there is no file.
+LinerStoreRecord WithoutNewEntry(StoreChange change, const int16_t* newSlot) {
+    LinerStoreRecord wall = LinerStore;
+    const int k = newSlot ? *newSlot - 1 : -1;
+    if (change == StoreChange::AddEntry && k >= 0 && k < SlotCount) {
+        wall.Names[k] = "";
+        wall.Lines[k] = "";
+        wall.Colors[k] = "";
+    }
+    return wall;
+}
+
+struct Reading {
+    LinerStoreRecord disk; // the wall on disk, or in memory when there is no file
+    LinerStoreRecord next; // with the change applied
+    bool unchanged;        // next is exactly what the file holds already
+};
+
+Reading ReadAndChange(const std::string& path, StoreChange change, int16_t* newSlot) {
+    Reading r;
     bool exact = false;
-    if (!pc::ReadWholeFile(path, &disk, sizeof disk, &exact)) disk = LinerStore;
-    LinerStoreRecord next = disk;
-    Apply(change, next, newSlot);
-    unchanged = exact && SameBytes(next, disk);
-    return next;
+    if (!pc::ReadWholeFile(path, &r.disk, sizeof r.disk, &exact))
+        r.disk = WithoutNewEntry(change, newSlot);
+    r.next = r.disk;
+    Apply(change, r.next, newSlot);
+    r.unchanged = exact && SameBytes(r.next, r.disk);
+    return r;
 }
 
 } // namespace
@@ -95,13 +112,12 @@ void (*StoreWaitStep)() = nullptr;
 
 StoreSaveResult SaveStore(StoreChange change, int16_t* newSlot) {
     const std::string path = pc::HostPath(StorePath());
-    bool unchanged = false;
     {
         // A look without the lock: a wall that needs no writing needs no lock.
         int16_t slot = newSlot ? *newSlot : 0;
-        LinerStoreRecord next = Changed(path, change, &slot, unchanged);
-        if (unchanged) {
-            LinerStore = next;
+        const Reading look = ReadAndChange(path, change, &slot);
+        if (look.unchanged) {
+            LinerStore = look.next;
             return {StoreSaved::Unchanged, 0};
         }
     }
@@ -112,18 +128,19 @@ StoreSaveResult SaveStore(StoreChange change, int16_t* newSlot) {
     });
     // A file system without record locks still gets the re-read and the
     // whole-file replacement.
-    LinerStoreRecord next = Changed(path, change, newSlot, unchanged);
+    const Reading now = ReadAndChange(path, change, newSlot);
     StoreSaveResult result{StoreSaved::Unchanged, 0};
     if (lock.Busy()) {
         result = {StoreSaved::Busy, 0};
-    } else if (!unchanged) {
+    } else if (!now.unchanged) {
         if (lock.Held()) pc::RemoveLeftoverTemporaries(path);
-        if (pc::ReplaceWholeFile(path, &next, sizeof next))
+        if (pc::ReplaceWholeFile(path, &now.next, sizeof now.next))
             result = {StoreSaved::Written, 0};
         else
             result = {StoreSaved::Failed, errno};
     }
-    LinerStore = next;
+    // A new entry that did not go onto the wall is not shown as if it had.
+    LinerStore = change == StoreChange::AddEntry && !result.Saved() ? now.disk : now.next;
     return result;
 }
 

@@ -190,7 +190,7 @@ TEST_F(DoorFiles, AFullDiskIsToldAndTheOldWallKept) {
     fs::create_symlink(full + "/wall.dat", Dat());
     const std::string before = ReadFile(Dat());
 
-    DoorRun run = StartDoor(site, node);
+    DoorRun run = StartDoor(site, node, "1", {"WK_DEBUG=ON"});
     Caller caller(run.caller);
     ASSERT_TRUE(caller.ReadUntil(ArtMark));
     ASSERT_TRUE(AddLine(caller));
@@ -204,6 +204,9 @@ TEST_F(DoorFiles, AFullDiskIsToldAndTheOldWallKept) {
     EXPECT_EQ(farewell.find(liner::AdvertLine1), std::string::npos);
     EXPECT_EQ(ReadFile(Dat()), before);
     EXPECT_TRUE(fs::is_symlink(Dat()));
+    EXPECT_NE(ReadFile(site.DoorDir() + "/DEBUG001.WKD")
+                  .find("Wall not saved: Your line could not be saved: no space left on device"),
+              std::string::npos);
     for (const auto& e : fs::directory_iterator(full))
         EXPECT_TRUE(e.path().filename() == "wall.dat" || e.path().filename() == "filler")
             << e.path();

@@ -124,6 +124,8 @@ TEST_F(StoreFault, AHeldLockEndsTheWaitAfterItsBoundWithTheSupervisionRunning) {
     EXPECT_LE(clock.MonotonicMs() - start, liner::StoreLockWaitMs + 100);
     EXPECT_GE(steps, liner::StoreLockWaitMs / 100);
     EXPECT_EQ(DiskBytes(), bytes);
+    EXPECT_TRUE(LinerStore.Names[1].empty()) << "the unsaved line is not shown as saved";
+    EXPECT_EQ(LinerStore.Names[0].str(), "Old");
 
     // The rewrite of a cycle: an unchanged wall needs no lock at all; a
     // missing file is left to the node that holds the lock, without a wait.
@@ -150,6 +152,19 @@ TEST_F(StoreFault, AStartUpWhileTheLockIsHeldDrawsTheWallInsteadOfWaiting) {
     EXPECT_EQ(pc::RunAsProgram([] { liner::LoadFiles(); }), 0);
     EXPECT_EQ(LinerStore.Names[0].str(), "Memory");
     unsetenv("RA");
+}
+
+TEST_F(StoreFault, ANewLineWithoutAFileGoesOntoTheWallOnce) {
+    LinerStore.Names[0] = "First"; // the wall in memory; no file (a start while the lock was held)
+    NewEntry("Mine");
+    EXPECT_EQ(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).outcome,
+              StoreSaved::Written);
+    LinerStoreRecord disk;
+    std::memcpy(static_cast<void*>(&disk), DiskBytes().data(), sizeof disk);
+    EXPECT_EQ(disk.Names[0].str(), "First");
+    EXPECT_EQ(disk.Names[1].str(), "Mine");
+    EXPECT_TRUE(disk.Names[2].empty());
+    EXPECT_EQ(liner::LinerState.NewSlot, 2);
 }
 
 TEST_F(StoreFault, AnUnchangedWallIsNotWrittenAgain) {
@@ -191,6 +206,10 @@ TEST_F(StoreFault, AFullDiskIsAFailedSaveAndKeepsTheOldWall) {
     kittest::TempDir mountPoint(false);
     if (mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=16k") != 0)
         GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.Path()};
     UseDirectory(mountPoint.Path());
     LinerStoreRecord old;
     old.Names[0] = "Old";
@@ -214,7 +233,6 @@ TEST_F(StoreFault, AFullDiskIsAFailedSaveAndKeepsTheOldWall) {
     EXPECT_EQ(r.error, ENOSPC);
     EXPECT_EQ(DiskBytes(), bytes);
     EXPECT_EQ(Entries(), (std::vector<std::string>{"filler", "vexline.dat", "vexline.lck"}));
-    umount2(mountPoint.Path().c_str(), MNT_DETACH);
 }
 
 // Eight nodes save at once while some of them are killed at random moments:
