@@ -87,7 +87,7 @@ TEST_F(DropFileOwners, AChangeKeepsOwnerModeAndLinksAsRootAndAsAnotherUser) {
         EXPECT_EQ(RunChanged(c), pc::ExitNormal) << c.what;
 
         if (c.writes) {
-            EXPECT_EQ(kittest::ReadExitInfoFile(node).TimeLimit, before + 5) << c.what;
+            EXPECT_EQ(+kittest::ReadExitInfoFile(node).TimeLimit, before + 5) << c.what;
             EXPECT_EQ(kittest::ReadDorinfoFile(node)[11], std::to_string(before + 5)) << c.what;
         }
         for (const std::string& file : files) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexcfgtest;
 
@@ -123,6 +124,43 @@ TEST_F(BadFile, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(Run(s), 0);
     EXPECT_EQ(LoadAsDoor().NewlineText, "Saved");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(BadFile, SaveKeepsTheModeAndALinkToTheFile) {
+    // vexline.cfg is a link to a shared file of mode 0640.
+    const std::string shared = dir + "/shared.cfg";
+    WriteFile(std::vector<uint8_t>(209, 0));
+    fs::rename(dir + "/vexline.cfg", shared);
+    fs::create_symlink("shared.cfg", dir + "/vexline.cfg");
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Script s;
+    s.Type("Linked").Key("Enter").Key("Esc");
+    EXPECT_EQ(Run(s), 0) << output;
+    EXPECT_TRUE(fs::is_symlink(dir + "/vexline.cfg"));
+    EXPECT_EQ(LoadAsDoor().NewlineText, "Linked");
+    EXPECT_EQ(fs::status(shared).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(BadFile, RootSavingABbsUsersFileKeepsItsOwnerAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+    WriteFile(std::vector<uint8_t>(209, 0));
+    const std::string file = dir + "/vexline.cfg";
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    const mode_t saved = umask(077);
+    Script s;
+    s.Type("Kept").Key("Enter").Key("Esc");
+    const int code = Run(s);
+    umask(saved);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(LoadAsDoor().NewlineText, "Kept");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 } // namespace
