@@ -30,8 +30,9 @@ namespace {
     if (error == pc::ioFileNotFound || error == pc::ioPathNotFound) Halting(missing);
     const std::string why =
         error == pc::ioAccessDenied ? "permission denied" : "DOS error " + std::to_string(error);
-    Halting(std::string(what) + " CANNOT BE OPENED, HALTING (" + pc::HostPath(name) + ": " + why +
-            ")");
+    std::string path = pc::HostPath(name);
+    if (path.empty() || path[0] != '/') path = pc::HostPath(pc::GetDir()) + "/" + path;
+    Halting(std::string(what) + " CANNOT BE OPENED, HALTING (" + path + ": " + why + ")");
 }
 
 // Opens a file of records for reading; the DOS error when it cannot be
