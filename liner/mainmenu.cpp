@@ -14,6 +14,7 @@
 #include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
 #include "liner/wall.h"
+#include "liner/wallsave.h"
 #include "platform/dos.h"
 #include "platform/keys.h"
 #include "platform/textcon.h"
@@ -98,7 +99,7 @@ void AddALine() {
     ClearPromptBar();
     if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();
     if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
-    SaveStore(StoreChange::AddEntry, &LinerState.NewSlot);
+    SaveNewLine();
     console::RestartPending = true;
 }
 

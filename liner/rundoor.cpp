@@ -22,6 +22,7 @@
 #include "liner/screendump.h"
 #include "liner/userdoes.h"
 #include "liner/wall.h"
+#include "liner/wallsave.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/fossil/fossil.h"
@@ -121,6 +122,7 @@ void RunDoor() {
 
 void VexlineMain() {
     StartVexline();
+    WatchCallerDuringStoreWaits();
     LinerStateDefaults();
     RunDoor();
 }

@@ -48,6 +48,9 @@ struct FileRec {
 
 void Assign(FileRec& f, std::string_view name);
 void Reset(FileRec& f, uint32_t recSize = 128);
+// Reset for a file that is only read: where the access FileMode asks for is
+// refused, the file is opened for reading alone (a write then fails).
+void ResetToRead(FileRec& f, uint32_t recSize = 128);
 void Rewrite(FileRec& f, uint32_t recSize = 128);
 // count records; without result, reading fewer than count is error 100.
 void BlockRead(FileRec& f, void* buf, uint32_t count, uint32_t* result = nullptr);

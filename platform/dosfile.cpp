@@ -109,6 +109,18 @@ void Reset(FileRec& f, uint32_t recSize) {
     f.recSize = recSize ? recSize : 1;
 }
 
+void ResetToRead(FileRec& f, uint32_t recSize) {
+    if (Blocked()) return;
+    if (IsOpen(f)) Close(f);
+    int fd = OpenHost(f.name, OpenFlagsFor(FileMode));
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = OpenHost(f.name, O_RDONLY);
+    if (fd < 0) return FailOpen(errno, f.name);
+    f.fd = fd;
+    f.mode = fmInOut;
+    f.recSize = recSize ? recSize : 1;
+}
+
 void Rewrite(FileRec& f, uint32_t recSize) {
     if (Blocked()) return;
     if (IsOpen(f)) Close(f);

@@ -4,6 +4,13 @@
 // file next to the old one and renames it over the old one. Writers that
 // change what they read take a FileLock (filelock.h) around the two.
 //
+// A replacement keeps what the sysop set up: the owner, group and mode of
+// the file it replaces, and a symbolic link (the file it points to is the
+// one replaced). Where no new file can take the old one's place (a
+// directory the program may not write, an owner it may not give), a file
+// that can be written is written in place instead: the whole content at
+// once, then flushed to disk.
+//
 // Paths are host paths (HostPath in dos.h gives one for a DOS path).
 #pragma once
 #include <cstddef>
@@ -12,16 +19,25 @@
 namespace pc {
 
 // Reads the first size bytes of the file into data. False, with data left
-// as it was, when the file is missing, cannot be read or is shorter.
-bool ReadWholeFile(const std::string& path, void* data, size_t size);
+// as it was, when the file is missing, cannot be read or is shorter. With
+// exact given, it tells whether the file holds exactly size bytes.
+bool ReadWholeFile(const std::string& path, void* data, size_t size, bool* exact = nullptr);
 
-// Replaces the file with the size bytes at data, creating it when missing:
-// a temporary file in the same directory (a dot, the file's name and a
-// unique ending) is written, flushed to disk and given the permission bits
-// of the old file (of a new file: 0666 less the umask), then renamed over
-// the file, and the directory is flushed as well. False when the file could
-// not be replaced; the old file is as it was then and no temporary file is
-// left behind.
+// Replaces the file with the size bytes at data, creating it when missing
+// (0666 less the umask): a temporary file in the same directory (a dot, the
+// file's name and a unique ending) is written, flushed to disk and given the
+// owner, group and permission bits of the old file, then renamed over the
+// file, and the directory is flushed as well. A file without write
+// permission for the program is not replaced.
+// False, with errno saying why, when the file could not be replaced; the
+// old file is as it was then and no temporary file is left behind (in
+// place, a failed write can leave the file cut short).
 bool ReplaceWholeFile(const std::string& path, const void* data, size_t size);
+
+// Removes the temporary files that replacements of path left behind when
+// their process was killed half-way. Only the holder of the writers' lock
+// may call it: another writer's temporary file is never in use then.
+// Returns how many it removed.
+int RemoveLeftoverTemporaries(const std::string& path);
 
 } // namespace pc

@@ -2,36 +2,16 @@
 
 #include "platform/dos.h"
 #include "platform/runtime.h"
+#include "platform/wholefile.h"
 #include "vexcfg/cfgstate.h"
 
 #include <cerrno>
-#include <cstdio>
 
 namespace vexcfg {
 
 namespace {
 
-constexpr const char* TempFileName = "VEXCFG.$$$";
 constexpr uint32_t RecordSize = sizeof(liner::ConfigRecord);
-
-// Writes the record to the temporary file with the I/O check off; returns
-// the first DOS error, 0 on success.
-int WriteTemp(pc::FileRec& f) {
-    pc::IoCheckOff off;
-    pc::Rewrite(f, RecordSize);
-    if (int r = pc::IOResult()) return r;
-    pc::BlockWrite(f, &Config, 1);
-    int r = pc::IOResult();
-    pc::Close(f);
-    int c = pc::IOResult();
-    return r ? r : c;
-}
-
-void DropTemp(pc::FileRec& f) {
-    pc::IoCheckOff off;
-    pc::Erase(f);
-    pc::IOResult();
-}
 
 } // namespace
 
@@ -56,17 +36,13 @@ void LoadConfig() {
     pc::Close(f);
 }
 
+// The record replaces the file whole (pc::ReplaceWholeFile): a failed write
+// leaves the old file as it was, and the file keeps its owner, mode and
+// links; in a directory that takes no new file, a writable file is written
+// in place.
 void WriteConfig() {
-    pc::FileRec f;
-    pc::Assign(f, TempFileName);
-    int r = WriteTemp(f);
-    if (r == 0 &&
-        std::rename(pc::HostPath(TempFileName).c_str(), pc::HostPath(ConfigFileName).c_str()) != 0)
-        r = pc::DosErrorFromErrno(errno);
-    if (r != 0) {
-        DropTemp(f);
-        pc::SetIoResult(r);
-    }
+    if (!pc::ReplaceWholeFile(pc::HostPath(ConfigFileName), &Config, RecordSize))
+        pc::SetIoResult(pc::DosErrorFromErrno(errno));
 }
 
 } // namespace vexcfg

@@ -11,8 +11,10 @@ namespace vexcfg {
 void LoadConfig();
 
 // Writes Config to vexline.cfg. The record goes to a temporary file in the
-// same directory first, which then replaces vexline.cfg, so a failed write
-// (read-only directory, full disk) leaves the old file as it was. A file
+// same directory first, which then replaces vexline.cfg with its owner,
+// group and mode (through a symbolic link, the file it points to), so a
+// failed write (full disk) leaves the old file as it was. A directory that
+// takes no new file gets a writable vexline.cfg written in place. A file
 // error ends the program with a run-time error.
 void WriteConfig();
 

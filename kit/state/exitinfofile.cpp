@@ -14,23 +14,33 @@ void Open(pc::FileRec& f) {
     pc::Reset(f, sizeof(ExitInfoRecord));
 }
 
+// A read needs no write access: a file the program may not write is read.
+void OpenToRead(pc::FileRec& f) {
+    pc::FileMode = pc::ReadWriteDenyNone;
+    pc::Assign(f, ExitInfoFileName);
+    pc::ResetToRead(f, sizeof(ExitInfoRecord));
+}
+
 } // namespace
 
 void ReadExitInfo(ExitInfoRecord& rec) {
     ExitInfoRecord read;
     pc::FileRec f;
-    Open(f);
+    OpenToRead(f);
     pc::BlockRead(f, &read, 1);
     pc::Close(f);
     rec = read;
 }
 
-bool TryReadExitInfo(ExitInfoRecord& rec) {
+bool TryReadExitInfo(ExitInfoRecord& rec, int* openError) {
     pc::FileRec f;
     {
         pc::IoCheckOff unchecked;
-        Open(f);
-        if (pc::IOResult() != 0) return false;
+        OpenToRead(f);
+        if (int error = pc::IOResult()) {
+            if (openError) *openError = error;
+            return false;
+        }
     }
     ExitInfoRecord read, whole;
     uint32_t got = 0;

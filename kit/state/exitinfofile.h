@@ -3,7 +3,8 @@
 //
 // The file holds one ExitInfoRecord at offset 0 and is always read and
 // written whole, as record 0 of a file of 2363-byte records, with the
-// file-sharing mode read-write, deny none. Every step has the run-time I/O
+// file-sharing mode read-write, deny none; a read of a file the program may
+// not write opens it for reading alone. Every step has the run-time I/O
 // check, so a failure ends the program as a run-time error with its number.
 // What a missing file means is the caller's business: the kit checks first
 // and ends with exit code 5, the door's loader halts with its own message
@@ -29,10 +30,11 @@ constexpr const char* ExitInfoFileName = "exitinfo.bbs";
 // it was.
 void ReadExitInfo(ExitInfoRecord& rec);
 
-// As ReadExitInfo, but false (rec untouched) when the file cannot be
-// opened; a file shorter than one record gives a record of zero bytes.
-// Errors of reading or closing an opened file are run-time I/O errors.
-bool TryReadExitInfo(ExitInfoRecord& rec);
+// As ReadExitInfo, but false (rec untouched, *openError the DOS error) when
+// the file cannot be opened; a file shorter than one record gives a record
+// of zero bytes. Errors of reading or closing an opened file are run-time
+// I/O errors.
+bool TryReadExitInfo(ExitInfoRecord& rec, int* openError = nullptr);
 
 // Writes rec over record 0. The file is not truncated.
 void WriteExitInfo(const ExitInfoRecord& rec);

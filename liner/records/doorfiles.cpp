@@ -8,6 +8,7 @@
 #include "platform/textcon.h"
 
 #include <cstring>
+#include <string>
 
 namespace liner {
 
@@ -17,18 +18,30 @@ kit::ExitInfoRecord DoorExitInfo;
 
 namespace {
 
-[[noreturn]] void Halting(const char* message) {
+[[noreturn]] void Halting(const std::string& message) {
     pc::ClrScr();
     pc::ConWrite(message);
     pc::Halt(0);
 }
 
-// Opens a file of records; false when it cannot be opened.
-bool TryReset(pc::FileRec& f, std::string_view name, uint32_t recSize) {
+// A file the door needs could not be opened: missing, or there and refused.
+[[noreturn]] void NotOpened(const char* missing, const char* what, std::string_view name,
+                            int error) {
+    if (error == pc::ioFileNotFound || error == pc::ioPathNotFound) Halting(missing);
+    const std::string why =
+        error == pc::ioAccessDenied ? "permission denied" : "DOS error " + std::to_string(error);
+    std::string path = pc::HostPath(name);
+    if (path.empty() || path[0] != '/') path = pc::HostPath(pc::GetDir()) + "/" + path;
+    Halting(std::string(what) + " CANNOT BE OPENED, HALTING (" + path + ": " + why + ")");
+}
+
+// Opens a file of records for reading; the DOS error when it cannot be
+// opened, 0 when it is open.
+int TryReset(pc::FileRec& f, std::string_view name, uint32_t recSize) {
     pc::IoCheckOff unchecked;
     pc::Assign(f, name);
-    pc::Reset(f, recSize);
-    return pc::IOResult() == 0;
+    pc::ResetToRead(f, recSize);
+    return pc::IOResult();
 }
 
 // Reads the first record of an open file whole; a shorter file leaves the
@@ -53,31 +66,40 @@ std::string ConfigPath() {
 }
 
 void LoadFiles() {
-    // The wall: created with the store in memory when missing.
+    // The wall: created with the store in memory when missing. While another
+    // node holds the lock it is creating the file; the store in memory is
+    // drawn meanwhile.
     pc::FileRec store;
-    if (!TryReset(store, StorePath(), sizeof(LinerStoreRecord))) {
-        SaveStore(StoreChange::Rewrite);
-        pc::Assign(store, StorePath());
-        pc::Reset(store, sizeof(LinerStoreRecord));
+    if (TryReset(store, StorePath(), sizeof(LinerStoreRecord)) != 0) {
+        if (SaveStore(StoreChange::Rewrite).outcome != StoreSaved::Busy) {
+            pc::Assign(store, StorePath());
+            pc::ResetToRead(store, sizeof(LinerStoreRecord));
+        }
     }
-    LinerStoreRecord wall;
-    pc::BlockRead(store, &wall, 1);
-    pc::Close(store);
-    LinerStore = wall;
+    if (store.mode != pc::fmClosed) {
+        LinerStoreRecord wall;
+        pc::BlockRead(store, &wall, 1);
+        pc::Close(store);
+        LinerStore = wall;
+    }
 
     pc::FileRec cfg;
-    if (!TryReset(cfg, ConfigPath(), sizeof(ConfigRecord)))
-        Halting("CONFIG FILE NOT FOUND, HALTING");
+    if (int error = TryReset(cfg, ConfigPath(), sizeof(ConfigRecord)))
+        NotOpened("CONFIG FILE NOT FOUND, HALTING", "CONFIG FILE", ConfigPath(), error);
     ConfigRecord config;
     pc::BlockRead(cfg, &config, 1);
     pc::Close(cfg);
     Config = config;
 
-    if (!kit::TryReadExitInfo(DoorExitInfo)) Halting("EXITINFO.BBS NOT FOUND, HALTING");
+    int exitInfoError = 0;
+    if (!kit::TryReadExitInfo(DoorExitInfo, &exitInfoError))
+        NotOpened("EXITINFO.BBS NOT FOUND, HALTING", "EXITINFO.BBS", kit::ExitInfoFileName,
+                  exitInfoError);
 
     pc::FileRec ra;
-    if (!TryReset(ra, pc::GetEnv("RA") + "\\config.ra", sizeof(ConfigRaRecord)))
-        Halting("NO BBS SYSTEM DETECTED, HALTING (CONFIG.RA)");
+    const std::string raPath = pc::GetEnv("RA") + "\\config.ra";
+    if (int error = TryReset(ra, raPath, sizeof(ConfigRaRecord)))
+        NotOpened("NO BBS SYSTEM DETECTED, HALTING (CONFIG.RA)", "CONFIG.RA", raPath, error);
     {
         pc::IoCheckOff unchecked;
         ReadUpTo(ra, ConfigRa);

@@ -40,11 +40,41 @@ enum class StoreChange {
                   // slot, scrolling a full wall first
 };
 
-// Saves the wall; afterwards LinerStore holds what was written. With
+// How a save ended.
+enum class StoreSaved : uint8_t {
+    Written,   // the file now holds the changed wall
+    Unchanged, // the file already held it, byte for byte; nothing was written
+    Busy,      // another node kept the lock for the whole wait; nothing was written
+    Failed,    // the file could not be written (the disk full, no permission)
+};
+
+struct StoreSaveResult {
+    StoreSaved outcome = StoreSaved::Unchanged;
+    int error = 0; // errno of a failed write
+    bool Saved() const {
+        return outcome == StoreSaved::Written || outcome == StoreSaved::Unchanged;
+    }
+};
+
+// Saves the wall; afterwards LinerStore holds the changed wall. With
 // AddEntry, *newSlot names the slot of the entry in memory and becomes the
-// slot the entry went into on disk.
-// Errors are not reported: the wall in memory stays as it was.
-void SaveStore(StoreChange change = StoreChange::Rewrite, int16_t* newSlot = nullptr);
+// slot the entry went into; an entry that could not be written is not in
+// LinerStore afterwards. A missing file counts as holding the wall in
+// memory without that entry.
+//
+// A save whose wall is what the file already holds writes nothing and takes
+// no lock. Rewrite tries the lock once and leaves the file alone when another
+// node holds it (that node is writing the wall); the other changes wait for
+// the lock at most StoreLockWaitMs, running StoreWaitStep at every step.
+// A save that takes the lock removes the temporary files that killed saves
+// left behind.
+StoreSaveResult SaveStore(StoreChange change = StoreChange::Rewrite, int16_t* newSlot = nullptr);
+
+// The longest a save waits for another node's lock.
+constexpr int StoreLockWaitMs = 10000;
+// Runs at every step of that wait; the door sets it to its supervision tick
+// (the carrier, the caller's time), which may end the program. Null: none.
+extern void (*StoreWaitStep)();
 
 // The pure parts of a save, on a record in memory.
 void ScrollSlots(LinerStoreRecord& store);        // drop slot 1, empty slot 13

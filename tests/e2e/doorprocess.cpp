@@ -80,7 +80,8 @@ std::string DoorSite::MakeNode(const std::string& name, const std::vector<std::s
 }
 
 DoorRun StartDoor(const DoorSite& site, const std::string& nodeDir, const std::string& node,
-                  const std::vector<std::string>& extraEnv, bool link) {
+                  const std::vector<std::string>& extraEnv, bool link,
+                  const std::vector<std::string>& launcher) {
     DoorRun run;
     int sv[2];
     if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return run;
@@ -109,9 +110,13 @@ DoorRun StartDoor(const DoorSite& site, const std::string& nodeDir, const std::s
         std::vector<char*> envp;
         for (std::string& e : env) envp.push_back(e.data());
         envp.push_back(nullptr);
-        std::string nodeArg = node;
-        char* argv[] = {const_cast<char*>(program.c_str()), nodeArg.data(), nullptr};
-        execve(program.c_str(), argv, envp.data());
+        std::vector<std::string> args = launcher;
+        args.push_back(program);
+        args.push_back(node);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     close(sv[1]);

@@ -40,9 +40,11 @@ struct DoorRun {
 
 // Starts vexline in nodeDir with the node number as its first parameter.
 // extraEnv entries are "NAME=value". With link false the port is unanswered
-// (no FOSSIL driver for the caller's port).
+// (no FOSSIL driver for the caller's port). A launcher, when given, is the
+// command that runs the door (for example setpriv with another user).
 DoorRun StartDoor(const DoorSite& site, const std::string& nodeDir, const std::string& node = "1",
-                  const std::vector<std::string>& extraEnv = {}, bool link = true);
+                  const std::vector<std::string>& extraEnv = {}, bool link = true,
+                  const std::vector<std::string>& launcher = {});
 // Waits for the end of the program (at most timeoutMs); its exit code, or
 // -1 when it had to be killed.
 int WaitExit(DoorRun& run, int timeoutMs = 15000);

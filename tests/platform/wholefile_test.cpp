@@ -2,6 +2,8 @@
 // nothing, and a replacement that fails leaves the old file as it was.
 #include "platform/wholefile.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -104,6 +106,84 @@ TEST_F(WholeFileTest, ANewFileTakesTheUmaskAndAReplacementKeepsTheOldMode) {
     EXPECT_EQ(Get(), "second");
     EXPECT_EQ(Mode(), 0604u);
     EXPECT_EQ(Names(), std::vector<std::string>{"shared.dat"});
+}
+
+TEST_F(WholeFileTest, AReplacementFollowsLinksAndRefusesAReadOnlyFile) {
+    fs::create_directories(dir / "shared");
+    const std::string target = (dir / "shared" / "wall.dat").string();
+    fs::create_symlink("shared/wall.dat", Path()); // points nowhere yet
+    EXPECT_TRUE(pc::ReplaceWholeFile(Path(), "first", 5));
+    EXPECT_TRUE(fs::is_symlink(Path()));
+    EXPECT_EQ(Get(), "first");
+    ASSERT_EQ(chmod(target.c_str(), 0620), 0);
+    EXPECT_TRUE(pc::ReplaceWholeFile(Path(), "second", 6));
+    EXPECT_TRUE(fs::is_symlink(Path()));
+    EXPECT_EQ(Get(), "second");
+    EXPECT_EQ(Mode(), 0620u);
+
+    if (geteuid() == 0) return; // root may write any file
+    ASSERT_EQ(chmod(target.c_str(), 0444), 0);
+    errno = 0;
+    EXPECT_FALSE(pc::ReplaceWholeFile(Path(), "third", 5));
+    EXPECT_EQ(errno, EACCES);
+    EXPECT_EQ(Get(), "second");
+}
+
+TEST_F(WholeFileTest, OnlyTemporaryFilesOfTheFileAreRemovedAsLeftovers) {
+    Put("wall");
+    for (const char* name : {".shared.dat.a1B2c3", ".shared.dat.ZZZZZZ", ".shared.dat.toolong",
+                             ".shared.dat.abc", ".other.dat.a1B2c3", "shared.dat.a1B2c3"})
+        std::ofstream(dir / name) << "x";
+    EXPECT_EQ(pc::RemoveLeftoverTemporaries(Path()), 2);
+    auto names = Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{".other.dat.a1B2c3", ".shared.dat.abc",
+                                        ".shared.dat.toolong", "shared.dat", "shared.dat.a1B2c3"}));
+}
+
+// As another user (nobody, where the test runs as root): a directory that
+// takes no new file gets a writable file written in place, and a file of
+// another owner that the user may write keeps its owner.
+TEST_F(WholeFileTest, AnotherUserWritesInPlaceWhereNoNewFileCanTakeTheOldOnesPlace) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+    constexpr uid_t Nobody = 65534;
+    constexpr gid_t NoGroup = 65534;
+    const struct {
+        const char* what;
+        uid_t dirOwner, fileOwner;
+        mode_t fileMode;
+        bool saved;
+    } cases[] = {
+        {"read-only directory, the user's file", 0, Nobody, 0644, true},
+        {"the user's directory, root's group-writable file", Nobody, 0, 0664, true},
+        {"read-only directory, root's read-only file", 0, 0, 0644, false},
+    };
+    for (const auto& c : cases) {
+        Put("the old content");
+        ASSERT_EQ(chown(dir.c_str(), c.dirOwner, NoGroup), 0);
+        ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+        ASSERT_EQ(chown(Path().c_str(), c.fileOwner, NoGroup), 0);
+        ASSERT_EQ(chmod(Path().c_str(), c.fileMode), 0);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setresgid(NoGroup, NoGroup, NoGroup) != 0 || setresuid(Nobody, Nobody, Nobody) != 0)
+                _exit(2);
+            _exit(pc::ReplaceWholeFile(Path(), "new", 3) ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.saved ? 1 : 0) << c.what;
+        EXPECT_EQ(Get(), c.saved ? "new" : "the old content") << c.what;
+        struct stat st {};
+        ASSERT_EQ(stat(Path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, c.fileOwner) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.fileMode) << c.what;
+        EXPECT_EQ(Names(), std::vector<std::string>{"shared.dat"}) << c.what;
+    }
+    ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
 }
 
 } // namespace

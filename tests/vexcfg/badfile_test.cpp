@@ -1,10 +1,12 @@
 // vexline.cfg that cannot be used, and a directory that cannot be written:
-// the run-time error report and its exit code, and the old file kept.
+// the run-time error report and its exit code, and the old file kept; a
+// writable file in such a directory is saved in place.
 #include "session.h"
 
 #include <filesystem>
 #include <regex>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace vexcfgtest;
 
@@ -80,7 +82,7 @@ TEST_F(BadFile, DirectoryInPlaceOfTheFileIsReported) {
     EXPECT_TRUE(fs::is_directory(dir + "/vexline.cfg"));
 }
 
-TEST_F(BadFile, ReadOnlyDirectoryFailsOnSaveAndKeepsTheOldFile) {
+TEST_F(BadFile, ReadOnlyDirectoryWithAWritableFileIsSavedInPlace) {
     std::vector<uint8_t> start(209, 0);
     start[0] = 3, start[1] = 'O', start[2] = 'l', start[3] = 'd';
     WriteFile(start);
@@ -94,9 +96,9 @@ TEST_F(BadFile, ReadOnlyDirectoryFailsOnSaveAndKeepsTheOldFile) {
         code = Run(s);
     }
     fs::permissions(dir, fs::perms::owner_all);
-    EXPECT_EQ(code, 5);
-    EXPECT_TRUE(Reports(output, 5)) << output;
-    EXPECT_EQ(ReadFile(), start);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(LoadAsDoor().NewlineText, "New");
+    EXPECT_EQ(fs::file_size(dir + "/vexline.cfg"), 209u);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
         << "no temporary file left";
 }
@@ -122,6 +124,43 @@ TEST_F(BadFile, SaveReplacesTheFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(Run(s), 0);
     EXPECT_EQ(LoadAsDoor().NewlineText, "Saved");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+TEST_F(BadFile, SaveKeepsTheModeAndALinkToTheFile) {
+    // vexline.cfg is a link to a shared file of mode 0640.
+    const std::string shared = dir + "/shared.cfg";
+    WriteFile(std::vector<uint8_t>(209, 0));
+    fs::rename(dir + "/vexline.cfg", shared);
+    fs::create_symlink("shared.cfg", dir + "/vexline.cfg");
+    fs::permissions(shared, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    Script s;
+    s.Type("Linked").Key("Enter").Key("Esc");
+    EXPECT_EQ(Run(s), 0) << output;
+    EXPECT_TRUE(fs::is_symlink(dir + "/vexline.cfg"));
+    EXPECT_EQ(LoadAsDoor().NewlineText, "Linked");
+    EXPECT_EQ(fs::status(shared).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+}
+
+TEST_F(BadFile, RootSavingABbsUsersFileKeepsItsOwnerAndMode) {
+    if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root";
+    WriteFile(std::vector<uint8_t>(209, 0));
+    const std::string file = dir + "/vexline.cfg";
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    const mode_t saved = umask(077);
+    Script s;
+    s.Type("Kept").Key("Enter").Key("Esc");
+    const int code = Run(s);
+    umask(saved);
+    EXPECT_EQ(code, 0) << output;
+    EXPECT_EQ(LoadAsDoor().NewlineText, "Kept");
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
 } // namespace

@@ -1,0 +1,30 @@
+// A new line that could not go onto the wall. The caller and the sysop are
+// told why on the prompt bar (the caller's screen and the local one), the
+// debug log notes it, and from then on the closing lines do not say that the
+// caller's line stays on the wall.
+#pragma once
+#include "liner/records/linerstore.h"
+
+#include <string>
+
+namespace liner {
+
+// Saves the caller's new entry (slot LinerState.NewSlot of the wall in
+// memory); true when it is on the wall. Otherwise the failure is reported
+// as described above and the caller may try again.
+bool SaveNewLine();
+
+// The prompt-bar text of a save that did not put the line on the wall.
+std::string NotSavedText(const StoreSaveResult& result);
+
+// True once a line of this visit could not be saved.
+bool LineNotSaved();
+
+// How long the text stays on the prompt bar before the menu comes back.
+constexpr int NotSavedShowMs = 3000;
+
+// Lets the wall's saves watch the caller (carrier, time) while they wait
+// for another node's lock.
+void WatchCallerDuringStoreWaits();
+
+} // namespace liner

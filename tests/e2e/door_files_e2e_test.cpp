@@ -1,0 +1,328 @@
+// The real door and the files it shares with other nodes and the sysop: a
+// wall whose lock another node keeps, a full disk, and saves and reads as
+// root and as another user (owner and mode kept, a symbolic link's target
+// updated, a read-only directory with a writable wall, files the door may
+// only read).
+#include "tests/e2e/doorprocess.h"
+
+#include "liner/leave.h"
+#include "liner/records/linerstore.h"
+#include "platform/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace doore2e;
+namespace fs = std::filesystem;
+
+constexpr const char* ArtMark = " vexline door suite ";
+constexpr uid_t Nobody = 65534;
+constexpr gid_t NoGroup = 65534;
+const std::vector<std::string> AsNobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534",
+                                           "--clear-groups"};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+liner::LinerStoreRecord WallIn(const std::string& path) {
+    liner::LinerStoreRecord s;
+    std::string bytes = ReadFile(path);
+    if (bytes.size() == sizeof s) std::memcpy(static_cast<void*>(&s), bytes.data(), sizeof s);
+    return s;
+}
+
+struct stat StatOf(const std::string& path) {
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st;
+}
+
+// Reads until text arrives after the first mark bytes.
+bool ReadUntilAfter(Caller& caller, size_t mark, const std::string& text, int timeoutMs = 10000) {
+    while (caller.Received().find(text, mark) == std::string::npos)
+        if (!caller.ReadUntilCount(caller.Mark() + 1, timeoutMs)) return false;
+    return true;
+}
+
+// The caller adds the line "Hi" signed with the name; true when the door
+// reached the save choice and the save was chosen.
+bool AddLine(Caller& caller) {
+    caller.Send("\r");
+    if (!caller.ReadUntil("Sign with handle")) return false;
+    caller.Send("\r");
+    if (!caller.ReadUntil("Enter to save line")) return false;
+    caller.Send("Hi\r");
+    if (!caller.ReadUntil("Save the line")) return false;
+    caller.Send("\r");
+    return true;
+}
+
+// Leaves with Esc at the main menu; the closing lines the caller received.
+std::string Leave(Caller& caller, DoorRun& run, int& code) {
+    const size_t mark = caller.Mark();
+    caller.Send("\x1b");
+    caller.ReadUntilIdle(1500, 10000);
+    code = WaitExit(run);
+    return caller.Received().substr(mark);
+}
+
+// Another node in the middle of a save: it holds the wall's lock until the
+// test ends.
+class LockHolder {
+  public:
+    explicit LockHolder(const std::string& lockFile) {
+        int ready[2];
+        if (pipe(ready) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            int fd = open(lockFile.c_str(), O_RDWR | O_CREAT, 0666);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            if (fd < 0 || fcntl(fd, F_SETLKW, &fl) != 0) _exit(1);
+            if (write(ready[1], "L", 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        char c = 0;
+        held_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
+        close(ready[0]);
+        close(ready[1]);
+    }
+    ~LockHolder() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool Held() const { return held_; }
+
+  private:
+    pid_t pid_ = -1;
+    bool held_ = false;
+};
+
+class DoorFiles : public ::testing::Test {
+  protected:
+    DoorSite site;
+    std::string Dat() const { return site.DoorDir() + "/vexline.dat"; }
+};
+
+TEST_F(DoorFiles, AHeldLockNeitherFreezesTheStartNorLosesALineSilently) {
+    std::string node = site.MakeNode("node1", {"--name", "Ann Caller"});
+    {
+        // A first caller makes the wall.
+        DoorRun first = StartDoor(site, node);
+        Caller c(first.caller);
+        ASSERT_TRUE(c.ReadUntil(ArtMark));
+        int code = 0;
+        Leave(c, first, code);
+    }
+    const std::string before = ReadFile(Dat());
+    ASSERT_EQ(before.size(), sizeof(liner::LinerStoreRecord));
+    LockHolder other(site.DoorDir() + "/vexline.lck");
+    ASSERT_TRUE(other.Held());
+
+    DoorRun run = StartDoor(site, node);
+    Caller caller(run.caller);
+    ASSERT_TRUE(caller.ReadUntil(ArtMark, 5000)) << "the start waited for the lock";
+    ASSERT_TRUE(AddLine(caller));
+    const std::string told = "\xFE Your line could not be saved: the wall is busy on another node";
+    EXPECT_TRUE(caller.ReadUntil(told, liner::StoreLockWaitMs + 5000));
+    ASSERT_TRUE(ReadUntilAfter(caller, caller.Mark(), ArtMark)); // back at the menu
+    caller.ReadUntilIdle(400);
+    int code = -1;
+    const std::string farewell = Leave(caller, run, code);
+    EXPECT_EQ(code, pc::ExitNormal);
+    EXPECT_NE(farewell.find(liner::NotSavedLine), std::string::npos) << "[" << farewell << "]";
+    EXPECT_EQ(farewell.find(liner::AdvertLine1), std::string::npos) << farewell;
+    EXPECT_EQ(ReadFile(Dat()), before);
+    EXPECT_NE(ReadFile(run.dump + ".end").size(), 0u);
+}
+
+TEST_F(DoorFiles, AHeldLockDoesNotHideACallerWhoHangsUp) {
+    std::string node = site.MakeNode("node1");
+    LockHolder other(site.DoorDir() + "/vexline.lck");
+    ASSERT_TRUE(other.Held());
+    DoorRun run = StartDoor(site, node);
+    Caller caller(run.caller);
+    ASSERT_TRUE(caller.ReadUntil(ArtMark, 5000));
+    ASSERT_TRUE(AddLine(caller));
+    caller.ReadUntilIdle(300);
+    caller.HangUp(); // while the save waits for the lock
+    EXPECT_EQ(WaitExit(run, 5000), pc::ExitCarrierLost);
+}
+
+TEST_F(DoorFiles, AFullDiskIsToldAndTheOldWallKept) {
+    if (geteuid() != 0) GTEST_SKIP() << "a full disk needs a small tmpfs, which only root mounts";
+    const std::string full = site.Root() + "/full";
+    fs::create_directories(full);
+    if (mount("tmpfs", full.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{full};
+    // The wall lives on the full disk, through a link from the door directory.
+    std::string node = site.MakeNode("node1", {"--name", "Ann Caller"});
+    {
+        std::ofstream(full + "/wall.dat", std::ios::binary) << std::string(4524, '\0');
+        std::ofstream filler(full + "/filler", std::ios::binary);
+        const std::string block(1024, 'f');
+        while (filler.write(block.data(), block.size())) {
+        }
+    }
+    fs::create_symlink(full + "/wall.dat", Dat());
+    const std::string before = ReadFile(Dat());
+
+    DoorRun run = StartDoor(site, node, "1", {"WK_DEBUG=ON"});
+    Caller caller(run.caller);
+    ASSERT_TRUE(caller.ReadUntil(ArtMark));
+    ASSERT_TRUE(AddLine(caller));
+    EXPECT_TRUE(caller.ReadUntil("\xFE Your line could not be saved: no space left on device"));
+    ASSERT_TRUE(ReadUntilAfter(caller, caller.Mark(), ArtMark));
+    caller.ReadUntilIdle(400);
+    int code = -1;
+    const std::string farewell = Leave(caller, run, code);
+    EXPECT_EQ(code, pc::ExitNormal);
+    EXPECT_NE(farewell.find(liner::NotSavedLine), std::string::npos);
+    EXPECT_EQ(farewell.find(liner::AdvertLine1), std::string::npos);
+    EXPECT_EQ(ReadFile(Dat()), before);
+    EXPECT_TRUE(fs::is_symlink(Dat()));
+    EXPECT_NE(ReadFile(site.DoorDir() + "/DEBUG001.WKD")
+                  .find("Wall not saved: Your line could not be saved: no space left on device"),
+              std::string::npos);
+    for (const auto& e : fs::directory_iterator(full))
+        EXPECT_TRUE(e.path().filename() == "wall.dat" || e.path().filename() == "filler")
+            << e.path();
+}
+
+// Who owns what, and who runs the door.
+struct FileCase {
+    const char* what;
+    bool asNobody;      // the door runs as nobody (else as root)
+    bool throughLink;   // vexline.dat is a link to ../shared/wall.dat
+    uid_t wallOwner;    // of the wall file
+    gid_t wallGroup;    //
+    mode_t wallMode;    //
+    uid_t doorDirOwner; // of the door directory
+    mode_t doorDirMode; //
+};
+
+TEST_F(DoorFiles, ASaveKeepsOwnerModeAndLinksAsRootAndAsAnotherUser) {
+    if (geteuid() != 0) GTEST_SKIP() << "owners of other users need root (and setpriv)";
+    const FileCase cases[] = {
+        {"root saves a BBS user's wall", false, false, Nobody, NoGroup, 0640, 0, 0755},
+        {"root saves through a link", false, true, Nobody, NoGroup, 0640, 0, 0755},
+        {"the BBS user saves root's group-writable wall", true, false, 0, NoGroup, 0664, Nobody,
+         0755},
+        {"the BBS user saves through a link", true, true, Nobody, NoGroup, 0600, Nobody, 0755},
+        {"the BBS user in a read-only door directory", true, false, Nobody, NoGroup, 0644, 0, 0755},
+    };
+    fs::permissions(site.Root(), fs::perms::all); // screen dumps of every user
+    chown(site.RaDir().c_str(), Nobody, NoGroup);
+    int n = 0;
+    for (const FileCase& c : cases) {
+        const std::string node =
+            site.MakeNode("node" + std::to_string(++n), {"--name", "Ann Caller"});
+        if (c.asNobody) {
+            for (const auto& e : fs::recursive_directory_iterator(node))
+                chown(e.path().c_str(), Nobody, NoGroup);
+            chown(node.c_str(), Nobody, NoGroup);
+        }
+        fs::remove(Dat());
+        const std::string shared = site.Root() + "/shared";
+        fs::remove_all(shared);
+        std::string wall = Dat();
+        if (c.throughLink) {
+            fs::create_directories(shared);
+            chown(shared.c_str(), c.wallOwner, c.wallGroup);
+            wall = shared + "/wall.dat";
+            fs::create_symlink("../shared/wall.dat", Dat());
+        }
+        std::ofstream(wall, std::ios::binary) << std::string(4524, '\0');
+        chown(wall.c_str(), c.wallOwner, c.wallGroup);
+        chmod(wall.c_str(), c.wallMode);
+        chown(site.DoorDir().c_str(), c.doorDirOwner, 0);
+        chmod(site.DoorDir().c_str(), c.doorDirMode);
+
+        DoorRun run = StartDoor(site, node, "1", {}, true,
+                                c.asNobody ? AsNobody : std::vector<std::string>{});
+        Caller caller(run.caller);
+        ASSERT_TRUE(caller.ReadUntil(ArtMark)) << c.what << ": " << ReadFile(run.log);
+        const size_t mark = caller.Mark();
+        ASSERT_TRUE(AddLine(caller)) << c.what;
+        EXPECT_TRUE(ReadUntilAfter(caller, mark, "Ann Caller\xFA")) << c.what;
+        caller.ReadUntilIdle(400);
+        int code = -1;
+        const std::string farewell = Leave(caller, run, code);
+        EXPECT_EQ(code, pc::ExitNormal) << c.what;
+        EXPECT_NE(farewell.find(liner::AdvertLine1), std::string::npos) << c.what;
+
+        EXPECT_EQ(WallIn(wall).Lines[0].str(), "Hi") << c.what;
+        const struct stat st = StatOf(wall);
+        EXPECT_EQ(st.st_uid, c.wallOwner) << c.what;
+        EXPECT_EQ(st.st_gid, c.wallGroup) << c.what;
+        EXPECT_EQ(st.st_mode & 07777, c.wallMode) << c.what;
+        EXPECT_EQ(fs::is_symlink(Dat()), c.throughLink) << c.what;
+        for (const auto& e : fs::directory_iterator(fs::path(wall).parent_path()))
+            EXPECT_NE(e.path().filename().string().rfind(".wall.dat.", 0), 0u) << e.path();
+        for (const auto& e : fs::directory_iterator(site.DoorDir()))
+            EXPECT_NE(e.path().filename().string().rfind(".vexline.dat.", 0), 0u) << e.path();
+        chown(site.DoorDir().c_str(), 0, 0);
+        chmod(site.DoorDir().c_str(), 0755);
+    }
+}
+
+TEST_F(DoorFiles, AFileTheDoorOnlyReadsNeedsNoWriteAccessAndARefusedOneIsNamed) {
+    if (geteuid() != 0) GTEST_SKIP() << "a file of another user needs root (and setpriv)";
+    fs::permissions(site.Root(), fs::perms::all);
+    chown(site.RaDir().c_str(), Nobody, NoGroup);
+    std::string node = site.MakeNode("node1");
+    for (const auto& e : fs::recursive_directory_iterator(node))
+        chown(e.path().c_str(), Nobody, NoGroup);
+    chown(node.c_str(), Nobody, NoGroup);
+    // The wall belongs to the BBS user; vexline.cfg and CONFIG.RA are root's,
+    // readable by everybody.
+    std::ofstream(Dat(), std::ios::binary) << std::string(4524, '\0');
+    chown(Dat().c_str(), Nobody, NoGroup);
+    chmod((site.DoorDir() + "/vexline.cfg").c_str(), 0644);
+    {
+        DoorRun run = StartDoor(site, node, "1", {}, true, AsNobody);
+        Caller caller(run.caller);
+        EXPECT_TRUE(caller.ReadUntil(ArtMark)) << ReadFile(run.log);
+        int code = -1;
+        Leave(caller, run, code);
+        EXPECT_EQ(code, pc::ExitNormal);
+    }
+    // A vexline.cfg that nobody but root may read.
+    chmod((site.DoorDir() + "/vexline.cfg").c_str(), 0600);
+    DoorRun run = StartDoor(site, node, "1", {}, true, AsNobody);
+    EXPECT_EQ(WaitExit(run), pc::ExitNormal);
+    const std::string want = "CONFIG FILE CANNOT BE OPENED, HALTING (" + site.DoorDir() +
+                             "/vexline.cfg: permission denied)";
+    std::string screen;
+    for (int r = 1; r <= 25; ++r) screen += RowText(LocalScreen(run.dump), r);
+    std::string squeezed;
+    for (char ch : screen)
+        if (ch != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += ch;
+    EXPECT_NE(screen.find(want.substr(0, 40)), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("NOT FOUND"), std::string::npos) << screen;
+}
+
+} // namespace

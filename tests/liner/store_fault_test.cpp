@@ -1,0 +1,318 @@
+// The wall's save when things go wrong: another node holding the lock, a
+// full disk, savers killed half-way, and a cycle whose wall has not changed.
+#include "kit/state/doorstate.h"
+#include "liner/linerstate.h"
+#include "liner/records/doorfiles.h"
+#include "liner/records/linerstore.h"
+#include "platform/clock.h"
+#include "platform/dos.h"
+#include "platform/runtime.h"
+#include "tests/kit/fixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using liner::LinerStore;
+using liner::LinerStoreRecord;
+using liner::StoreChange;
+using liner::StoreSaved;
+
+class StoreFault : public ::testing::Test {
+  protected:
+    kittest::TempDir dir{false};
+
+    void SetUp() override { UseDirectory(dir.Path()); }
+    void TearDown() override {
+        pc::SetClock(nullptr);
+        liner::StoreWaitStep = nullptr;
+        if (holder > 0) {
+            kill(holder, SIGKILL);
+            waitpid(holder, nullptr, 0);
+        }
+    }
+    void UseDirectory(const std::string& path) {
+        home = path;
+        kit::DoorState = kit::DoorStateRecord{};
+        kit::DoorState.ProgramDir = pc::DosPath(path) + "\\";
+        LinerStore = LinerStoreRecord{};
+        liner::LinerStateDefaults();
+    }
+    std::string DataFile() const { return home + "/vexline.dat"; }
+    void WriteDisk(const LinerStoreRecord& s) const {
+        kittest::WriteBytes(DataFile(), {reinterpret_cast<const char*>(&s), sizeof s});
+    }
+    std::string DiskBytes() const { return kittest::ReadBytes(DataFile()); }
+    std::vector<std::string> Entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(home)) names.push_back(e.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    static void NewEntry(const std::string& name) {
+        const int slot = liner::FirstFreeSlot(LinerStore) ? liner::FirstFreeSlot(LinerStore) : 13;
+        LinerStore.Names[slot - 1] = name;
+        LinerStore.Lines[slot - 1] = "line of " + name;
+        LinerStore.Colors[slot - 1] = "\x0B";
+        liner::LinerState.NewSlot = static_cast<int16_t>(slot);
+    }
+    // Another node that takes the wall's lock and keeps it.
+    void HoldLockElsewhere() {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            int fd = open((home + "/vexline.lck").c_str(), O_RDWR | O_CREAT, 0666);
+            struct flock fl {};
+            fl.l_type = F_WRLCK;
+            fl.l_whence = SEEK_SET;
+            if (fd < 0 || fcntl(fd, F_SETLKW, &fl) != 0) _exit(1);
+            if (write(ready[1], "L", 1) != 1) _exit(1);
+            pause();
+            _exit(0);
+        }
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        close(ready[1]);
+    }
+
+    std::string home;
+    pid_t holder = -1;
+};
+
+int steps = 0;
+void CountStep() {
+    ++steps;
+}
+
+TEST_F(StoreFault, AHeldLockEndsTheWaitAfterItsBoundWithTheSupervisionRunning) {
+    LinerStoreRecord before;
+    before.Names[0] = "Old";
+    WriteDisk(before);
+    const std::string bytes = DiskBytes();
+    HoldLockElsewhere();
+    pc::FakeClock clock;
+    pc::SetClock(&clock);
+    liner::StoreWaitStep = CountStep;
+
+    // A new line waits its bound, watching the caller all along, then gives up.
+    LinerStore = before;
+    NewEntry("Mine");
+    steps = 0;
+    const int64_t start = clock.MonotonicMs();
+    const liner::StoreSaveResult r =
+        liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+    EXPECT_EQ(r.outcome, StoreSaved::Busy);
+    EXPECT_FALSE(r.Saved());
+    EXPECT_GE(clock.MonotonicMs() - start, liner::StoreLockWaitMs);
+    EXPECT_LE(clock.MonotonicMs() - start, liner::StoreLockWaitMs + 100);
+    EXPECT_GE(steps, liner::StoreLockWaitMs / 100);
+    EXPECT_EQ(DiskBytes(), bytes);
+    EXPECT_TRUE(LinerStore.Names[1].empty()) << "the unsaved line is not shown as saved";
+    EXPECT_EQ(LinerStore.Names[0].str(), "Old");
+
+    // The rewrite of a cycle: an unchanged wall needs no lock at all; a
+    // missing file is left to the node that holds the lock, without a wait.
+    steps = 0;
+    EXPECT_EQ(liner::SaveStore(StoreChange::Rewrite).outcome, StoreSaved::Unchanged);
+    fs::remove(DataFile());
+    const int64_t again = clock.MonotonicMs();
+    EXPECT_EQ(liner::SaveStore(StoreChange::Rewrite).outcome, StoreSaved::Busy);
+    EXPECT_EQ(clock.MonotonicMs(), again);
+    EXPECT_EQ(steps, 0);
+    EXPECT_FALSE(fs::exists(DataFile()));
+}
+
+TEST_F(StoreFault, AStartUpWhileTheLockIsHeldDrawsTheWallInsteadOfWaiting) {
+    // LoadFiles creates a missing wall; with the lock held elsewhere it
+    // neither waits nor fails.
+    kittest::WriteBytes(home + "/vexline.cfg", std::string(sizeof(liner::ConfigRecord), '\0'));
+    kittest::TempDir node;
+    kittest::WriteExitInfo(node.Path(), kittest::SampleExitInfo());
+    kittest::WriteBytes(node.File("CONFIG.RA"), std::string(sizeof(liner::ConfigRaRecord), '\0'));
+    setenv("RA", pc::DosPath(node.Path()).c_str(), 1);
+    HoldLockElsewhere();
+    LinerStore.Names[0] = "Memory";
+    EXPECT_EQ(pc::RunAsProgram([] { liner::LoadFiles(); }), 0);
+    EXPECT_EQ(LinerStore.Names[0].str(), "Memory");
+    unsetenv("RA");
+}
+
+TEST_F(StoreFault, ANewLineWithoutAFileGoesOntoTheWallOnce) {
+    LinerStore.Names[0] = "First"; // the wall in memory; no file (a start while the lock was held)
+    NewEntry("Mine");
+    EXPECT_EQ(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).outcome,
+              StoreSaved::Written);
+    LinerStoreRecord disk;
+    std::memcpy(static_cast<void*>(&disk), DiskBytes().data(), sizeof disk);
+    EXPECT_EQ(disk.Names[0].str(), "First");
+    EXPECT_EQ(disk.Names[1].str(), "Mine");
+    EXPECT_TRUE(disk.Names[2].empty());
+    EXPECT_EQ(liner::LinerState.NewSlot, 2);
+}
+
+TEST_F(StoreFault, AnUnchangedWallIsNotWrittenAgain) {
+    LinerStoreRecord wall;
+    wall.Names[0] = "Kept";
+    WriteDisk(wall);
+    struct stat before {};
+    ASSERT_EQ(stat(DataFile().c_str(), &before), 0);
+    EXPECT_EQ(liner::SaveStore(StoreChange::Rewrite).outcome, StoreSaved::Unchanged);
+    EXPECT_EQ(liner::SaveStore(StoreChange::ScrollIfFull).outcome, StoreSaved::Unchanged);
+    struct stat after {};
+    ASSERT_EQ(stat(DataFile().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(LinerStore.Names[0].str(), "Kept");
+    EXPECT_FALSE(fs::exists(home + "/vexline.lck")) << "no lock was taken";
+
+    // A file of another length is not what a save writes: it is replaced.
+    kittest::WriteBytes(DataFile(), DiskBytes() + "tail");
+    EXPECT_EQ(liner::SaveStore(StoreChange::Rewrite).outcome, StoreSaved::Written);
+    EXPECT_EQ(fs::file_size(DataFile()), sizeof(LinerStoreRecord));
+}
+
+TEST_F(StoreFault, TheLockHolderRemovesTemporaryFilesOfKilledSaves) {
+    WriteDisk(LinerStoreRecord{});
+    for (const char* name : {".vexline.dat.AbC123", ".vexline.dat.zz9ZZ0"})
+        kittest::WriteBytes(home + "/" + name, "half a wall");
+    for (const char* name : {".vexline.dat.long1234", ".vexline.cfg.AbC123", "vexline.dat.AbC123"})
+        kittest::WriteBytes(home + "/" + name, "not ours");
+    NewEntry("Mine");
+    EXPECT_EQ(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).outcome,
+              StoreSaved::Written);
+    EXPECT_EQ(Entries(),
+              (std::vector<std::string>{".vexline.cfg.AbC123", ".vexline.dat.long1234",
+                                        "vexline.dat", "vexline.dat.AbC123", "vexline.lck"}));
+}
+
+TEST_F(StoreFault, AFullDiskIsAFailedSaveAndKeepsTheOldWall) {
+    if (geteuid() != 0) GTEST_SKIP() << "a full disk needs a small tmpfs, which only root mounts";
+    kittest::TempDir mountPoint(false);
+    if (mount("tmpfs", mountPoint.Path().c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mountPoint.Path()};
+    UseDirectory(mountPoint.Path());
+    LinerStoreRecord old;
+    old.Names[0] = "Old";
+    WriteDisk(old);
+    const std::string bytes = DiskBytes();
+    {
+        // Fill what is left.
+        int fd = open((home + "/filler").c_str(), O_WRONLY | O_CREAT, 0600);
+        std::string block(4096, 'f');
+        while (write(fd, block.data(), block.size()) > 0) {
+        }
+        while (write(fd, block.data(), 1) > 0) {
+        }
+        close(fd);
+    }
+    LinerStore = old;
+    NewEntry("Mine");
+    const liner::StoreSaveResult r =
+        liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+    EXPECT_EQ(r.outcome, StoreSaved::Failed);
+    EXPECT_EQ(r.error, ENOSPC);
+    EXPECT_EQ(DiskBytes(), bytes);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"filler", "vexline.dat", "vexline.lck"}));
+}
+
+// Eight nodes save at once while some of them are killed at random moments:
+// every save that returned is on the wall, the file is always a whole wall,
+// and the next save leaves no temporary file.
+TEST_F(StoreFault, SaversKilledAtRandomLoseNoCompletedLine) {
+    constexpr int Savers = 8, Rounds = 60;
+    std::mt19937 rng(12345);
+    int leftovers = 0;
+    for (int round = 0; round < Rounds; ++round) {
+        WriteDisk(LinerStoreRecord{});
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        std::vector<pid_t> savers;
+        for (int k = 0; k < Savers; ++k) {
+            const unsigned delayUs = rng() % 2000;
+            pid_t p = fork();
+            ASSERT_GE(p, 0);
+            if (p == 0) {
+                close(done[0]);
+                usleep(delayUs);
+                LinerStore = LinerStoreRecord{};
+                NewEntry("S" + std::to_string(k));
+                if (liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).Saved()) {
+                    char c = static_cast<char>('0' + k);
+                    if (write(done[1], &c, 1) != 1) _exit(1);
+                }
+                _exit(0);
+            }
+            savers.push_back(p);
+        }
+        close(done[1]);
+        // Half of them die at moments spread over the time the saves take.
+        std::vector<std::pair<unsigned, int>> kills;
+        for (int n = 0; n < Savers / 2; ++n)
+            kills.emplace_back(rng() % 6000, static_cast<int>(rng() % Savers));
+        std::sort(kills.begin(), kills.end());
+        unsigned now = 0;
+        for (const auto& [at, k] : kills) {
+            usleep(at - now);
+            now = at;
+            kill(savers[k], SIGKILL);
+        }
+        for (pid_t p : savers) waitpid(p, nullptr, 0);
+        std::set<int> completed;
+        char c;
+        while (read(done[0], &c, 1) == 1) completed.insert(c - '0');
+        close(done[0]);
+
+        const std::string bytes = DiskBytes();
+        ASSERT_EQ(bytes.size(), sizeof(LinerStoreRecord)) << "round " << round;
+        LinerStoreRecord wall;
+        std::memcpy(static_cast<void*>(&wall), bytes.data(), sizeof wall);
+        std::set<int> onWall;
+        bool ended = false;
+        for (int s = 0; s < liner::SlotCount; ++s) {
+            const std::string name = wall.Names[s].str();
+            if (name.empty()) {
+                ended = true;
+                continue;
+            }
+            EXPECT_FALSE(ended) << "a gap in the wall, round " << round;
+            ASSERT_EQ(name.size(), 2u) << name;
+            const int k = name[1] - '0';
+            EXPECT_EQ(wall.Lines[s].str(), "line of " + name);
+            EXPECT_TRUE(onWall.insert(k).second) << "twice: " << name;
+        }
+        for (int k : completed)
+            EXPECT_TRUE(onWall.count(k)) << "completed save of S" << k << " lost, round " << round;
+        for (const auto& e : Entries())
+            if (e.rfind(".vexline.dat.", 0) == 0) ++leftovers;
+
+        LinerStore = wall;
+        NewEntry("Next");
+        ASSERT_EQ(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).outcome,
+                  StoreSaved::Written);
+        for (const auto& e : Entries())
+            EXPECT_NE(e.rfind(".vexline.dat.", 0), 0u) << "left after the next save: " << e;
+    }
+    std::printf("temporary files left by killed saves before the next save: %d\n", leftovers);
+}
+
+} // namespace
