@@ -3,6 +3,7 @@
 // changing their owner, group or mode, through symbolic links, and in a
 // node directory the door may not write; a read needs only read permission.
 #include "kit/context/dorinfo.h"
+#include "kit/context/securitytime.h"
 #include "kit/state/exitinfo.h"
 #include "kit/state/exitinfofile.h"
 #include "tests/kit/context_support.h"
