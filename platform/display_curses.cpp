@@ -147,13 +147,14 @@ void Look(uint8_t ch, uint8_t attr, bool mono, cchar_t& cell) {
             a |= A_UNDERLINE;
     } else if (term->palette == Palette::None) {
         // A colour page on a terminal without colours: every character the
-        // PC shows stays readable. A bright foreground is the terminal's
-        // bold (or what it has instead), a coloured background is reversed;
-        // only a cell drawn in its own background colour, invisible on the
-        // PC too, is blank. Dark grey on black is plain text.
+        // PC shows stays readable. A bright foreground (9..15) is the
+        // terminal's bold (or what it has instead), a coloured background is
+        // reversed; dark grey, the dimmest colour but black, is plain text.
+        // Only a cell drawn in its own background colour, invisible on the
+        // PC too, is blank.
         if (fg == bg)
             text[0] = L' ';
-        else if (fg & 8)
+        else if (fg > 8)
             a |= term->brightAttr;
         if (bg) a |= term->backgroundAttr;
     } else if (term->palette == Palette::Colors16) {
