@@ -92,7 +92,8 @@ void RequireLocalKeyboard() {
         return;
     std::fprintf(stderr, "vexline: a local log-on (COM0 in DORINFO1.DEF) needs the sysop's "
                          "terminal for its screen and keys, and there is none: standard input "
-                         "and output are not a usable terminal and VEX_LOCAL_TTY names none.\n");
+                         "and output are not a usable terminal, and VEX_LOCAL_TTY names no "
+                         "usable one. Ending.\n");
     pc::Halt(pc::ExitBreak);
 }
 
