@@ -445,6 +445,7 @@ bool UseUtf8Locale() {
 bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termType,
                           std::string& why) {
     StopTerminalBackend();
+    why.clear();
     if (!UseUtf8Locale()) {
         why = "no UTF-8 locale";
         if (ownsFds) close(inFd);
