@@ -33,6 +33,8 @@
 #include "platform/runtime.h"
 #include "platform/textcon.h"
 
+#include <cstdio>
+
 namespace liner {
 
 void ProbeDesqview() {
@@ -68,21 +70,45 @@ void StartVexline() {
     InstallScreenDump(); // tests only: VEX_SCREEN_DUMP
 }
 
+namespace {
+
 // The sysop's terminal was kept free because the caller's link could have
 // been the program's standard streams (some port of the driver is). A local
 // log-on talks to nobody, and a caller on a port with another link (COM1 on
 // a serial device, the other ports on stdio) leaves them free as well: the
 // terminal is the sysop's local screen after all.
+bool TerminalIsFreeForLocalScreen() {
+    if (!kit::TerminalState.LocalMode &&
+        pc::FossilPortUsesStandardStreams(kit::TerminalState.ComPort))
+        return false;
+    return pc::ActiveDisplay() == pc::DisplayKind::Headless && pc::FossilUsesStandardStreams() &&
+           pc::StandardStreamsAreTerminals();
+}
+
+// In a local log-on the sysop at the local keyboard is the caller: without a
+// terminal for the local screen (and without a key script, as tests give)
+// nobody could use the door or leave it, and it would wait for the caller's
+// whole time. It ends at once instead, as when that terminal goes away.
+void RequireLocalKeyboard() {
+    if (!kit::TerminalState.LocalMode || pc::ActiveDisplay() != pc::DisplayKind::Headless ||
+        pc::HeadlessKeysQueued() > 0)
+        return;
+    std::fprintf(stderr, "vexline: a local log-on (COM0 in DORINFO1.DEF) needs the sysop's "
+                         "terminal for its screen and keys, and there is none: standard input "
+                         "and output are not a usable terminal, and VEX_LOCAL_TTY names no "
+                         "usable one. Ending.\n");
+    pc::Halt(pc::ExitBreak);
+}
+
+} // namespace
+
 void ClaimTerminalForLocalScreen() {
     static bool claimed = false;
     if (claimed) return;
     claimed = true;
-    if (!kit::TerminalState.LocalMode &&
-        pc::FossilPortUsesStandardStreams(kit::TerminalState.ComPort))
-        return;
-    if (pc::ActiveDisplay() != pc::DisplayKind::Headless) return;
-    if (!pc::FossilUsesStandardStreams() || !pc::StandardStreamsAreTerminals()) return;
-    pc::StartDisplay(pc::DisplayChoice(pc::DisplayKind::Terminal));
+    if (TerminalIsFreeForLocalScreen())
+        pc::StartDisplay(pc::DisplayChoice(pc::DisplayKind::Terminal));
+    RequireLocalKeyboard();
 }
 
 void RunCycle() {

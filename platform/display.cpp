@@ -56,6 +56,24 @@ void EndOfProgram(const char* message) {
     active = DisplayKind::Headless;
 }
 
+// The backend of kind has started (the headless one is started here).
+void Started(DisplayKind kind) {
+    if (!atexitDone) {
+        std::atexit(StopDisplay);
+        atexitDone = true;
+    }
+    if (kind == DisplayKind::Headless)
+        detail::StartHeadlessBackend();
+    else
+        SetEndOfProgramHook(EndOfProgram);
+    // Long console output reaches the terminal at a bounded rate, not only
+    // when the program next waits.
+    SetOutputHook(MaybeRender);
+    active = kind;
+    started = true;
+    lastRender = std::chrono::steady_clock::now();
+}
+
 } // namespace
 
 DisplayKind ChooseDisplay(const DisplayChoice& choice, bool stdinIsTty, bool stdoutIsTty,
@@ -79,10 +97,6 @@ bool StandardStreamsAreTerminals() {
 
 void StartDisplay(const DisplayChoice& choice) {
     StopDisplay();
-    if (!atexitDone) {
-        std::atexit(StopDisplay);
-        atexitDone = true;
-    }
     const char* localTty = std::getenv("VEX_LOCAL_TTY");
     DisplayKind kind = ChooseDisplay(choice, isatty(STDIN_FILENO), isatty(STDOUT_FILENO), localTty);
     std::string why;
@@ -100,16 +114,20 @@ void StartDisplay(const DisplayChoice& choice) {
         std::fprintf(stderr, "Local display: %s; running without a local screen.\n", why.c_str());
         kind = DisplayKind::Headless;
     }
-    if (kind == DisplayKind::Headless)
-        detail::StartHeadlessBackend();
-    else
-        SetEndOfProgramHook(EndOfProgram);
-    // Long console output reaches the terminal at a bounded rate, not only
-    // when the program next waits.
-    SetOutputHook(MaybeRender);
-    active = kind;
-    started = true;
-    lastRender = std::chrono::steady_clock::now();
+    Started(kind);
+}
+
+bool StartOwnTerminal(std::string& why) {
+    StopDisplay();
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        why = std::string(isatty(STDIN_FILENO) ? "standard output" : "standard input") +
+              " is not a terminal";
+        return false;
+    }
+    if (!detail::StartTerminalBackend(STDIN_FILENO, STDOUT_FILENO, false, nullptr, why))
+        return false;
+    Started(DisplayKind::Terminal);
+    return true;
 }
 
 int SysopTerminalFd() {

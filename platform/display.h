@@ -61,9 +61,16 @@ DisplayKind ChooseDisplay(const DisplayChoice& choice, bool stdinIsTty, bool std
 bool StandardStreamsAreTerminals();
 
 // Starts the chosen backend (stopping one already running). A terminal that
-// cannot be used (unknown type, device that does not open) gives a message
-// on standard error and the headless backend.
+// cannot be used (a dumb terminal, a device that does not open) gives a
+// message on standard error and the headless backend. A terminal type that
+// terminfo does not know is replaced by xterm-256color, else vt100, with a
+// note on standard error.
 void StartDisplay(const DisplayChoice& choice = {});
+// For a program that cannot run without a terminal: starts the terminal
+// backend on the program's own standard input and output, or nothing at all
+// and returns false with the reason in why (they are not a terminal, or the
+// terminal cannot be used).
+bool StartOwnTerminal(std::string& why);
 void StopDisplay();
 // The backend running now; Headless when none was started.
 DisplayKind ActiveDisplay();
@@ -124,6 +131,7 @@ int HeadlessBellCount(); // bells sounded since the headless backend started
 // --- entry points of the two backends (for display.cpp) ------------------------------
 namespace detail {
 // Starts ncurses on the descriptors; with ownsFds they are closed at the end.
+// termType null takes TERM; an unknown type is replaced as StartDisplay says.
 bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termType,
                           std::string& why);
 // Gives the terminal back; then writes message (when not null) on it.

@@ -1,6 +1,7 @@
 // The terminal backend: the visible page of video memory on a terminal
 // through ncursesw, and the terminal's keys into the BIOS keyboard buffer.
 #include "platform/bios.h"
+#include "platform/clock.h"
 #include "platform/cp437.h"
 #include "platform/display.h"
 #include "platform/idle.h"
@@ -14,13 +15,16 @@
 #include <chrono>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <langinfo.h>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
@@ -35,6 +39,9 @@ constexpr int PageRows = 25, PageCols = 80;
 constexpr size_t PageBytes = PageRows * PageCols * 2;
 constexpr size_t MaxTypeAhead = 64; // keys held while the BIOS buffer is full
 constexpr uint16_t CtrlC = 0x2E03;
+// How long a terminal smaller than the page is told so on its last row, after
+// the start and after each change of size.
+constexpr int64_t SmallNoticeMs = 10000;
 
 enum class Palette { Colors16, Colors8, None };
 
@@ -51,6 +58,9 @@ struct Terminal {
     bool suspended = false;
     bool inputAlive = true;
     Palette palette = Palette::None;
+    // What a terminal without colours shows for a bright foreground and for
+    // a coloured background: the nearest attribute it has.
+    attr_t brightAttr = A_BOLD, backgroundAttr = A_REVERSE;
 
     KeyDecoder decoder;
     std::deque<uint16_t> typeAhead;
@@ -62,6 +72,12 @@ struct Terminal {
     bool shadowMono = false;
     int cursorRow = -1, cursorCol = -1;
     int cursorShown = -1; // -1 unknown, 0 hidden, 1 shown
+
+    // The size last rendered at, and the notice of a terminal smaller than
+    // the page (shown until noticeUntil on the clock's milliseconds).
+    int shownRows = 0, shownCols = 0;
+    int64_t noticeUntil = 0;
+    bool noticeShown = false;
 };
 
 Terminal* term = nullptr;
@@ -84,8 +100,18 @@ short Pair(int fg, int bg) {
     return short((bg * 8 + (fg & 7) + 1) & 63);
 }
 
+// The first of the attributes that the terminal can show.
+attr_t FirstSupported(std::initializer_list<attr_t> wanted) {
+    attr_t has = termattrs();
+    for (attr_t a : wanted)
+        if (has & a) return a;
+    return A_NORMAL;
+}
+
 void InitPalette() {
     term->palette = Palette::None;
+    term->brightAttr = FirstSupported({A_BOLD, A_UNDERLINE, A_STANDOUT});
+    term->backgroundAttr = FirstSupported({A_REVERSE, A_STANDOUT});
     if (!has_colors() || start_color() == ERR) return;
     if (COLORS >= 16 && COLOR_PAIRS > 128) {
         term->palette = Palette::Colors16;
@@ -108,25 +134,29 @@ void Look(uint8_t ch, uint8_t attr, bool mono, cchar_t& cell) {
     attr_t a = (attr & 0x80) ? A_BLINK : A_NORMAL;
     short pair = 0;
     int fg = attr & 15, bg = (attr >> 4) & 7;
-    if (mono || term->palette == Palette::None) {
+    if (mono) {
         // The monochrome adapter's attributes: 70h reverse, x1h underline,
-        // black foreground invisible, bit 3 bright. A colour page on a
-        // terminal without colours: a coloured background shows reversed.
+        // black foreground invisible, bit 3 bright.
         if (term->palette != Palette::None) pair = Pair(7, 0);
         if (fg & 8) a |= A_BOLD;
-        if (mono) {
-            if ((attr & 0x77) == 0x70)
-                a |= A_REVERSE;
-            else if ((attr & 7) == 0)
-                text[0] = L' ';
-            else if ((attr & 0x77) == 0x01)
-                a |= A_UNDERLINE;
-        } else if ((fg & 7) == bg) {
-            text[0] = L' ';
-            if (bg) a |= A_REVERSE;
-        } else if (bg) {
+        if ((attr & 0x77) == 0x70)
             a |= A_REVERSE;
-        }
+        else if ((attr & 7) == 0)
+            text[0] = L' ';
+        else if ((attr & 0x77) == 0x01)
+            a |= A_UNDERLINE;
+    } else if (term->palette == Palette::None) {
+        // A colour page on a terminal without colours: every character the
+        // PC shows stays readable. A bright foreground (9..15) is the
+        // terminal's bold (or what it has instead), a coloured background is
+        // reversed; dark grey, the dimmest colour but black, is plain text.
+        // Only a cell drawn in its own background colour, invisible on the
+        // PC too, is blank.
+        if (fg == bg)
+            text[0] = L' ';
+        else if (fg > 8)
+            a |= term->brightAttr;
+        if (bg) a |= term->backgroundAttr;
     } else if (term->palette == Palette::Colors16) {
         pair = Pair(fg, bg);
     } else {
@@ -140,6 +170,44 @@ void Look(uint8_t ch, uint8_t attr, bool mono, cchar_t& cell) {
     setcchar(&cell, text, a, pair, nullptr);
 }
 
+// The notice of a terminal smaller than the page, for its last row.
+std::wstring SmallNotice() {
+    std::string what;
+    if (LINES < PageRows)
+        what = LINES == PageRows - 1 ? "row 25" : "rows " + std::to_string(LINES + 1) + "-25";
+    if (COLS < PageCols) {
+        if (!what.empty()) what += " and ";
+        what += COLS == PageCols - 1 ? "column 80" : "columns " + std::to_string(COLS + 1) + "-80";
+    }
+    bool several = what.find('-') != std::string::npos || what.find(" and ") != std::string::npos;
+    std::string text = "Terminal " + std::to_string(COLS) + "x" + std::to_string(LINES) +
+                       " is smaller than the 80x25 screen: " + what + (several ? " are" : " is") +
+                       " not shown";
+    return std::wstring(text.begin(), text.end());
+}
+
+// Starts, shows and ends the notice of a terminal smaller than the page.
+// True when the page must be drawn again in full (the notice has ended).
+bool UpdateSmallNotice(bool sizeChanged) {
+    Terminal& t = *term;
+    int64_t now = TheClock().MonotonicMs();
+    if (sizeChanged) t.noticeUntil = LINES < PageRows || COLS < PageCols ? now + SmallNoticeMs : 0;
+    if (t.noticeUntil && now >= t.noticeUntil) t.noticeUntil = 0;
+    bool ended = t.noticeShown && !t.noticeUntil;
+    t.noticeShown = t.noticeUntil != 0;
+    return ended;
+}
+
+void DrawSmallNotice() {
+    int row = std::min(LINES, PageRows + 1) - 1;
+    std::wstring text = SmallNotice();
+    wmove(stdscr, row, 0);
+    wclrtoeol(stdscr);
+    wattr_on(stdscr, term->backgroundAttr, nullptr);
+    mvwaddnwstr(stdscr, row, 0, text.c_str(), std::min(int(text.size()), COLS));
+    wattr_off(stdscr, term->backgroundAttr, nullptr);
+}
+
 void Render() {
     Terminal& t = *term;
     if (!t.screen || t.suspended) return;
@@ -151,6 +219,10 @@ void Render() {
         resizeterm(ws.ws_row, ws.ws_col);
         full = true;
     }
+    bool sizeChanged = LINES != t.shownRows || COLS != t.shownCols;
+    t.shownRows = LINES;
+    t.shownCols = COLS;
+    if (UpdateSmallNotice(sizeChanged)) full = true;
     VideoState v = CurrentVideo();
     bool mono = v.mode == 7;
     if (mono != t.shadowMono) full = true;
@@ -187,6 +259,7 @@ void Render() {
         }
     }
     t.shadowValid = true;
+    if (t.noticeShown && changed) DrawSmallNotice();
 
     if (int(shown) != t.cursorShown) {
         curs_set(shown ? 1 : 0);
@@ -325,6 +398,42 @@ void RingBell() {
     if (term && term->screen && !term->suspended) beep();
 }
 
+// Whether terminfo has a usable entry for the terminal type (asked without
+// writing anything to the terminal).
+bool TerminfoKnows(const std::string& name, int fd) {
+    TERMINAL* before = cur_term;
+    int err = 0;
+    if (setupterm(name.c_str(), fd, &err) != OK) return false;
+    TERMINAL* probe = set_curterm(before);
+    del_curterm(probe);
+    return true;
+}
+
+// The terminal type to open: the one asked for (TERM when none is named),
+// or, when terminfo does not know it, a close relative that nearly every
+// terminal emulator understands, with a note saying so. Empty, with the
+// reason in why, when none will do; a dumb terminal cannot show a screen.
+std::string TerminalType(const char* termType, int fd, std::string& note, std::string& why) {
+    const char* env = std::getenv("TERM");
+    std::string asked = termType ? termType : env ? env : "";
+    if (asked == "dumb") {
+        why = "the terminal type dumb cannot show a full screen";
+        return {};
+    }
+    if (!asked.empty() && TerminfoKnows(asked, fd)) return asked;
+    std::string unknown =
+        asked.empty() ? "TERM is not set" : "the terminal type " + asked + " is not known here";
+    for (const char* relative : {"xterm-256color", "vt100"}) {
+        if (asked.empty() && relative[0] == 'x') continue; // nothing to go by: the plainest
+        if (TerminfoKnows(relative, fd)) {
+            note = unknown + "; using " + relative + " instead";
+            return relative;
+        }
+    }
+    why = unknown + ", nor are xterm-256color and vt100";
+    return {};
+}
+
 bool UseUtf8Locale() {
     std::setlocale(LC_CTYPE, "");
     if (std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0) return true;
@@ -336,6 +445,7 @@ bool UseUtf8Locale() {
 bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termType,
                           std::string& why) {
     StopTerminalBackend();
+    why.clear();
     if (!UseUtf8Locale()) {
         why = "no UTF-8 locale";
         if (ownsFds) close(inFd);
@@ -348,10 +458,14 @@ bool StartTerminalBackend(int inFd, int outFd, bool ownsFds, const char* termTyp
     int inDup = dup(inFd), outDup = dup(outFd);
     t->in = inDup >= 0 ? fdopen(inDup, "r") : nullptr;
     t->out = outDup >= 0 ? fdopen(outDup, "w") : nullptr;
-    if (t->in && t->out) t->screen = newterm(termType, t->out, t->in);
+    std::string note;
+    std::string type = TerminalType(termType, outFd, note, why);
+    // Said before curses takes the screen, so that it stays on the screen
+    // the terminal has outside the program.
+    if (!type.empty() && !note.empty()) std::fprintf(stderr, "Local display: %s.\n", note.c_str());
+    if (!type.empty() && t->in && t->out) t->screen = newterm(type.c_str(), t->out, t->in);
     if (!t->screen) {
-        why =
-            std::string("cannot use the terminal") + (termType ? std::string(" ") + termType : "");
+        if (why.empty()) why = "cannot use the terminal " + type;
         if (t->in)
             fclose(t->in);
         else if (inDup >= 0)

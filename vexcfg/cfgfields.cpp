@@ -128,6 +128,8 @@ void StepNumber(const NumberField& field) {
         pc::GotoXY(field.column, field.row);
         pc::ConWrite(NumberText(value).view());
         pc::ConWrite(" ");
+        // The cursor stands on the value: this is the field the keys change.
+        pc::GotoXY(field.column, field.row);
         FieldCursor();
         char key = WaitKeyIn(NumberKeys);
         NoCursor();
@@ -188,6 +190,7 @@ uint8_t ToggleField(uint8_t column, uint8_t row) {
     char key;
     do {
         PutText(column, row, MacrosText(value));
+        dv::SetCursorPos(column, row); // on the switch, which PutText leaves where it was
         FieldCursor();
         key = WaitKeyIn(ToggleKeys);
         NoCursor();

@@ -1,7 +1,7 @@
 // The program vexcfg: start-up, the form, and the walk through its fields.
 #pragma once
 
-#define VEXCFG_VERSION "1.0"
+#define VEXCFG_VERSION VEX_VERSION // from the build; the form's title says it too
 
 namespace vexcfg {
 

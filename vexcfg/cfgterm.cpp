@@ -4,6 +4,9 @@
 #include "platform/display.h"
 #include "platform/runtime.h"
 
+#include <cstdio>
+#include <string>
+
 namespace vexcfg {
 
 namespace {
@@ -21,6 +24,16 @@ void TerminalExit() {
 }
 
 } // namespace
+
+void StartTerminal() {
+    std::string why;
+    if (pc::StartOwnTerminal(why)) return;
+    std::fprintf(stderr,
+                 "vexcfg: %s. vexcfg is a full-screen editor and needs a terminal of at least "
+                 "80 x 25 (over ssh: ssh -t); nothing was changed.\n",
+                 why.c_str());
+    pc::Halt(ExitNoTerminal);
+}
 
 void InstallTerminalExit() {
     savedExit = pc::ExitProc;

@@ -1,10 +1,11 @@
 // vexcfg, the sysop's editor for vexline.cfg. Run it in the door's
-// directory; it takes no parameters.
+// directory; it takes no parameters but --help and --version.
 #include "directvideo/directvideo.h"
 #include "platform/bios.h"
 #include "platform/display.h"
 #include "platform/runtime.h"
 #include "platform/textcon.h"
+#include "vexcfg/cfgargs.h"
 #include "vexcfg/cfgmain.h"
 #include "vexcfg/cfgterm.h"
 
@@ -14,7 +15,7 @@ void Program() {
     // The run-time library and the local console: the PC's services and the
     // sysop's screen and keyboard; then the direct-video library.
     pc::InstallPcServices();
-    pc::StartDisplay();
+    vexcfg::StartTerminal();
     vexcfg::InstallTerminalExit();
     pc::InitTextConsole();
     dv::InitDirectVideo();
@@ -24,5 +25,7 @@ void Program() {
 } // namespace
 
 int main(int argc, char** argv) {
+    int code = 0;
+    if (vexcfg::AnswerArguments(argc, argv, code)) return code;
     return pc::RunProgram(argc, argv, Program);
 }

@@ -56,11 +56,39 @@ int16_t Number(const std::string& value, int line) {
     return static_cast<int16_t>(v);
 }
 
+constexpr const char* HelpText =
+    "usage: vexline-cfgmake DESCRIPTION OUTPUT\n"
+    "Turns a readable description of the vexline door's look into the 209-byte\n"
+    "vexline.cfg record that the door reads (the build makes the default one from\n"
+    "liner/door/vexline-cfg.txt).\n"
+    "\n"
+    "Each line of DESCRIPTION is \"Field = value\"; \"#\" starts a comment. Texts\n"
+    "are written in double quotes, at most 18 characters, \\xNN for a CP437 byte;\n"
+    "positions are \"column, row\"; MacrosOn is 0 or 1. A field not named stays 0.\n"
+    "Fields: NewlineText HelpText QuitText NameText HandleText SaveText AbortText,\n"
+    "Lightbar Names Lines FirstOption .. SeventhOption, ForegroundBar\n"
+    "BackgroundBar Foreground FirstColor LengthNames LengthLines MaxNumbers,\n"
+    "MacrosOn.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n"
+    "\n"
+    "Exit codes: 0 written, 1 a bad description or a file that cannot be read or\n"
+    "written, 2 bad parameters.\n";
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vexline-cfgmake (vexline %s)\n", VEX_VERSION);
+        return 0;
+    }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: vexline-cfgmake DESCRIPTION OUTPUT\n");
+        std::fprintf(stderr, "usage: vexline-cfgmake DESCRIPTION OUTPUT (see --help)\n");
         return 2;
     }
     std::ifstream in(argv[1]);

@@ -24,11 +24,39 @@ struct Options {
     std::string security = "100";
 };
 
+constexpr const char* UsageLine =
+    "usage: vexline-mknode NODEDIR [--ra DIR] [--port COM0|COMn] [--ansi 0|1]\n"
+    "         [--time MINUTES] [--name \"FIRST LAST\"] [--handle HANDLE]\n"
+    "         [--sysop \"FIRST LAST\"] [--security LEVEL]\n";
+
 [[noreturn]] void Usage() {
-    std::fprintf(stderr, "usage: vexline-mknode NODEDIR [--ra DIR] [--port COM0|COMn] "
-                         "[--ansi 0|1] [--time MINUTES] [--name \"FIRST LAST\"] "
-                         "[--handle HANDLE] [--sysop \"FIRST LAST\"] [--security LEVEL]\n");
+    std::fputs(UsageLine, stderr);
     std::exit(2);
+}
+
+[[noreturn]] void Help() {
+    std::fputs(UsageLine, stdout);
+    std::fputs("Makes the files a BBS leaves for one node, to try the vexline door without\n"
+               "a BBS: DORINFO1.DEF and EXITINFO.BBS in NODEDIR, and CONFIG.RA (the sysop's\n"
+               "name, the status colours, the BBS system directory where the door writes\n"
+               "USERDOES.<node>) in the --ra directory. Existing files are overwritten.\n"
+               "\n"
+               "  --ra DIR          the BBS directory for CONFIG.RA (default NODEDIR); the\n"
+               "                    door finds it through the variable RA\n"
+               "  --port COM0|COMn  line 4 of DORINFO1.DEF: COM0 a local log-on of the\n"
+               "                    sysop (default), COM1.. a caller on that port\n"
+               "  --ansi 0|1        the caller's terminal: plain text or ANSI (default 1)\n"
+               "  --time MINUTES    minutes left (default 60)\n"
+               "  --name NAME       the caller's name (default \"Demo Caller\")\n"
+               "  --handle HANDLE   the caller's handle (default \"Newcomer\")\n"
+               "  --sysop NAME      the sysop's name (default \"Demo Sysop\")\n"
+               "  --security LEVEL  the caller's security level (default 100)\n"
+               "  --help            show this text and end\n"
+               "  --version         show the version and end\n"
+               "\n"
+               "Exit codes: 0 made, 1 the files cannot be written, 2 bad parameters.\n",
+               stdout);
+    std::exit(0);
 }
 
 } // namespace
@@ -41,6 +69,11 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) Usage();
             return argv[++i];
         };
+        if (a == "--help") Help();
+        if (a == "--version") {
+            std::printf("vexline-mknode (vexline %s)\n", VEX_VERSION);
+            return 0;
+        }
         if (a == "--ra")
             o.raDir = value();
         else if (a == "--port")

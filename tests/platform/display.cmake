@@ -17,3 +17,7 @@ foreach(name display_headless display_curses)
   target_link_libraries(${name}_test PRIVATE vexplatform GTest::gtest_main)
   gtest_discover_tests(${name}_test)
 endforeach()
+# What the terminal shows of the backend's output: libvterm.
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+target_link_libraries(display_curses_test PRIVATE PkgConfig::VTERM)

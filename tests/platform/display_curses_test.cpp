@@ -2,10 +2,13 @@
 // video memory, and how the bytes typed on the terminal reach the BIOS
 // keyboard buffer.
 #include "platform/bios.h"
+#include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/idle.h"
 #include "platform/pcmem.h"
 #include "platform/runtime.h"
+
+#include "term_screen.h"
 
 #include <gtest/gtest.h>
 
@@ -39,7 +42,7 @@ class Terminal : public ::testing::Test {
         Resize(80, 25);
         DisplayChoice choice(DisplayKind::Device);
         choice.device = ptsname(master);
-        choice.termType = "xterm-256color";
+        choice.termType = termType;
         StartDisplay(choice);
         ASSERT_EQ(ActiveDisplay(), DisplayKind::Device);
         first = Drain();
@@ -86,6 +89,7 @@ class Terminal : public ::testing::Test {
     }
     int master = -1;
     std::string first;
+    std::string termType = "xterm-256color";
 };
 
 bool Has(const std::string& out, const std::string& what) {
@@ -172,6 +176,53 @@ TEST_F(Terminal, ResizeRedrawsThePage) {
     EXPECT_TRUE(Has(Render(), "Q"));
 }
 
+// A terminal smaller than the page is told so on its last row for a while,
+// after the start and after each change of size; then the page's row is back.
+TEST_F(Terminal, SmallerTerminalIsToldSoForAWhile) {
+    FakeClock clock;
+    SetClock(&clock);
+    struct Case {
+        int cols, rows;
+        const char* notice; // empty: none
+        int row;            // where it stands, from 0
+    };
+    const Case cases[] = {
+        {80, 24, "Terminal 80x24 is smaller than the 80x25 screen: row 25 is not shown", 23},
+        {80, 20, "Terminal 80x20 is smaller than the 80x25 screen: rows 21-25 are not shown", 19},
+        {79, 30, "Terminal 79x30 is smaller than the 80x25 screen: column 80 is not shown", 25},
+        {70, 24,
+         "Terminal 70x24 is smaller than the 80x25 screen: row 25 and columns 71-80 are not", 23},
+        {80, 25, "", 0},
+        {100, 30, "", 0},
+    };
+    for (int c = 0; c < 80; ++c)
+        for (int r = 0; r < 25; ++r) Put(c, r, 'a' + r, 0x07);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        Resize(c.cols, c.rows);
+        termscreen::Screen screen(c.rows, c.cols);
+        screen.Feed(Render());
+        if (!*c.notice) {
+            EXPECT_EQ(screen.Text().find("smaller"), std::string::npos) << screen.Text();
+            continue;
+        }
+        std::string shown = screen.Row(c.row);
+        EXPECT_EQ(shown.substr(0, std::string(c.notice).size()),
+                  std::string(c.notice).substr(0, size_t(c.cols)))
+            << screen.Text();
+        EXPECT_TRUE(screen.At(c.row, 0).reverse);
+        clock.Advance(9000);
+        screen.Feed(Render());
+        EXPECT_EQ(screen.Row(c.row), shown) << "still there after 9 s";
+        clock.Advance(1000);
+        screen.Feed(Render());
+        std::string page = c.row < 25 ? std::string(size_t(c.cols), char('a' + c.row))
+                                      : std::string(size_t(c.cols), ' ');
+        EXPECT_EQ(screen.Row(c.row), page) << "the page's row after 10 s";
+    }
+    SetClock(nullptr);
+}
+
 TEST_F(Terminal, Keys) {
     struct Case {
         const char* bytes;
@@ -233,6 +284,93 @@ TEST_F(Terminal, SuspendAndResume) {
     EXPECT_FALSE(Has(Render(), "S")); // not while a child program has the terminal
     ResumeDisplay();
     EXPECT_TRUE(Has(Drain(), "S"));
+}
+
+// Terminals without colours (vt100, vt220, xterm-mono): every character
+// the PC shows stays readable, in the attributes the terminal has.
+class Colourless : public Terminal, public testing::WithParamInterface<const char*> {
+  public:
+    Colourless() { termType = GetParam(); }
+};
+
+TEST_P(Colourless, EveryVisibleCharacterIsShown) {
+    struct Case {
+        uint8_t attr;
+        bool shown, bold, reverse;
+    };
+    const Case cases[] = {
+        {0x07, true, false, false},  // light grey
+        {0x08, true, false, false},  // dark grey on black: a frame, empty dots
+        {0x02, true, false, false},  // dark green
+        {0x0F, true, true, false},   // white
+        {0x0A, true, true, false},   // light green
+        {0x70, true, false, true},   // black on light grey
+        {0x1F, true, true, true},    // white on blue
+        {0x4E, true, true, true},    // yellow on red
+        {0x00, false, false, false}, // black on black: nothing on the PC either
+        {0x11, false, false, true},  // blue on blue: only the background
+        {0x88, true, false, false},  // dark grey, blinking
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) Put(int(i), 2, 'X', cases[i].attr);
+    termscreen::Screen screen;
+    screen.Feed(first);
+    screen.Feed(Render());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(testing::Message() << std::hex << int(c.attr));
+        termscreen::Cell cell = screen.At(2, int(i));
+        EXPECT_EQ(cell.ch, c.shown ? U'X' : U' ');
+        EXPECT_EQ(cell.bold, c.bold);
+        EXPECT_EQ(cell.reverse, c.reverse);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, Colourless, testing::Values("vt100", "vt220", "xterm-mono"),
+                         [](const testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             for (char& c : name)
+                                 if (c == '-') c = '_';
+                             return name;
+                         });
+
+// A terminal type that terminfo does not know is replaced by a close
+// relative with a note; a dumb terminal cannot be used at all.
+TEST(TerminalType, UnknownTypesFallBackAndDumbIsRefused) {
+    InstallPcServices();
+    struct Case {
+        const char* type;
+        bool starts;
+        const char* note; // on standard error; empty for none
+    };
+    const Case cases[] = {
+        {"xterm-256color", true, ""},
+        {"vt220", true, ""},
+        {"vexline-test-unknown", true,
+         "Local display: the terminal type vexline-test-unknown is not known here; using "
+         "xterm-256color instead.\n"},
+        {"dumb", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.type);
+        int master = posix_openpt(O_RDWR | O_NOCTTY);
+        ASSERT_GE(master, 0);
+        ASSERT_EQ(grantpt(master), 0);
+        ASSERT_EQ(unlockpt(master), 0);
+        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+        ASSERT_GE(slave, 0);
+        std::string why;
+        testing::internal::CaptureStderr();
+        bool started = detail::StartTerminalBackend(slave, slave, false, c.type, why);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(started, c.starts) << why;
+        EXPECT_EQ(err, c.note);
+        if (!c.starts) {
+            EXPECT_EQ(why, "the terminal type dumb cannot show a full screen");
+        }
+        detail::StopTerminalBackend();
+        close(slave);
+        close(master);
+    }
 }
 
 // The program's own terminal (not a separate device) going away ends the

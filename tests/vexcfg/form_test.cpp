@@ -166,8 +166,8 @@ TEST_F(Form, FrameOfBoxCharactersInDarkGrey) {
 TEST_F(Form, KeyHelpOnTheBottomLine) {
     vexcfg::DrawForm();
     std::string bottom = TextAt(1, 22, 80);
-    for (const char* help :
-         {"[ESC=QUiT/S\x92VE]", "[\x11 \x10=CH\x92NGE POS]", "[SPACE\xCDT\xEDGGLE"})
+    for (const char* help : {"[ESC=QUiT/S\x92VE]", "[\x11 \x10=CH\x92NGE POS]",
+                             "[SPACE\xCDT\xEDGGLE", "[ENTER=NEXT FiELD]"})
         EXPECT_NE(bottom.find(help), std::string::npos) << help;
 }
 

@@ -281,6 +281,39 @@ TEST_F(Session, DeleteShowsADarkDotAfterTheShorterText) {
     EXPECT_EQ(LoadAsDoor().NewlineText, "abc") << "Esc drops the edit";
 }
 
+// While the program waits for a key, the cursor stands in the field the key
+// goes to: at the insertion point of a text, on the first digit of a number,
+// on the macro switch.
+TEST_F(Session, TheCursorStandsInTheActiveField) {
+    RawRecord start;
+    start.Text(HelpAt, "abc");
+    start.Int(LengthLinesAt, 40);
+    WriteFile(start.bytes);
+    struct Place {
+        const char* field;
+        int fieldsBefore;
+        int column, row;
+    };
+    const Place places[] = {
+        {"Newline text", 0, 19, 6},   {"Help text", 1, 22, 7},       {"Lightbar XPOS", 7, 69, 6},
+        {"Lightbar YPOS", 8, 74, 6},  {"Names XPOS", 9, 69, 7},      {"Foreground Bar", 27, 20, 15},
+        {"Length lines", 32, 46, 17}, {"Macros on/off", 33, 46, 18}, {"Max. numbers", 34, 46, 19},
+    };
+    Script s;
+    int walked = 0;
+    for (const Place& p : places) {
+        s.Key("Enter", p.fieldsBefore - walked).Check([p] {
+            pc::VideoState v = pc::CurrentVideo();
+            EXPECT_EQ(v.cursorCol + 1, p.column) << p.field;
+            EXPECT_EQ(v.cursorRow + 1, p.row) << p.field;
+            EXPECT_TRUE(v.cursorVisible) << p.field;
+        });
+        walked = p.fieldsBefore;
+    }
+    s.Key("Esc");
+    EXPECT_EQ(Run(s), 0);
+}
+
 // Cursor shapes set through the video BIOS, in order.
 std::vector<uint16_t> shapes;
 pc::IntHandler video = nullptr;

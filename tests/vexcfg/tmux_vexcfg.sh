@@ -32,12 +32,15 @@ wait_for() {
 
 # Each run gets a server of its own: a killed server takes a moment to go,
 # and a new session on its socket would meet it still dying.
+# start [TERM]: the program on a terminal of that type (the default: tmux's).
 start() {
     tmx kill-server >/dev/null 2>&1
     RUN=$((RUN + 1))
     SOCK=vexcfg-test-$$-$RUN
+    env=
+    [ $# -gt 0 ] && env="TERM=$1 "
     tmx new-session -d -x 80 -y 25 -c "$WORK" \
-        "'$VEXCFG'; echo \"EXIT=\$?\"; sleep 30" || fail "tmux did not start"
+        "$env'$VEXCFG'; echo \"EXIT=\$?\"; sleep 30" || fail "tmux did not start"
 }
 
 # --- a first start: the form, its colours and box characters -----------------
@@ -77,6 +80,26 @@ tmx capture-pane -p | grep -qF "■ vexcfg 1.0" || fail "no closing lines"
 BYTES=$(head -c 14 "$WORK/vexline.cfg" | od -An -v -tx1 | tr -d ' \n')
 [ "$BYTES" = "0d48656c6c6f207665786c696e65" ] || fail "vexline.cfg starts with $BYTES"
 [ "$(wc -c <"$WORK/vexline.cfg")" -eq 209 ] || fail "vexline.cfg is not 209 bytes"
+
+# --- terminals without colours: the dark grey frame and dots stay visible ----
+for type in vt100 vt220 xterm-mono; do
+    rm -f "$WORK/vexline.cfg"
+    start $type
+    wait_for "Seventh option" || fail "$type: the form did not appear"
+    SCREEN=$(tmx capture-pane -p)
+    echo "$SCREEN" | sed -n 3p | grep -q "^╒═*╡ vexcfg.*╞═*╕$" || fail "$type: top frame line"
+    echo "$SCREEN" | sed -n 22p | grep -q "^╘══\[ESC=QUiT/SÆVE\].*\[ENTER=NEXT FiELD\]═*╛$" ||
+        fail "$type: bottom frame line"
+    echo "$SCREEN" | sed -n 13p | grep -q "^│ *Fifth option *0·   0·    │$" || fail "$type: frame sides"
+    # The active field's dark grey dots, plain beside the bold white dots of
+    # the others.
+    COLOURS=$(tmx capture-pane -p -e)
+    echo "$COLOURS" | sed -n 6p | grep -q "··················" || fail "$type: active field's dots"
+    echo "$COLOURS" | sed -n 7p | grep -q "$(printf '\033')\[1m··················" ||
+        fail "$type: bold dots of the other fields"
+    tmx send-keys Escape
+    wait_for "EXIT=0" || fail "$type: vexcfg did not end with exit code 0"
+done
 
 # --- a short vexline.cfg: the run-time error report on the terminal ---------
 head -c 100 /dev/zero >"$WORK/vexline.cfg"
