@@ -141,17 +141,49 @@ TEST_F(Cycle, ALineAnotherNodeSavesWhileTheCallerTypesIsKept) {
     EXPECT_EQ(StoreOnDisk().Lines[1].str(), "Mine");
 }
 
-TEST_F(Cycle, HelpRunsUntilALocalKeyThenTheNextCycleRedraws) {
-    CallerTypes(Right() + "\r\x1b");
-    bool pushed = false;
-    whenCalled = [&] {
-        if (!pushed && Fake.input.size() == 1)
-            pushed = pc::PushBiosKey(0x3920); // the sysop's space bar ends the help
+// The help's prompt plays until a key from either side; the key is dropped,
+// and the next cycle redraws everything. Nobody pressing a key is an idle
+// caller, and a lost carrier ends the door as anywhere else.
+TEST_F(Cycle, HelpRunsUntilAKeyFromEitherSideAndIsSupervisedMeanwhile) {
+    constexpr const char* Playing = "return to the wall";
+    const struct {
+        const char* what;
+        std::function<void()> whilePlaying; // once, when the prompt has played
+        int exitCode;
+        const char* seen; // in what the caller got after the help
+    } cases[] = {
+        {"the sysop's space bar", [] { pc::PushBiosKey(0x3920); }, pc::ExitNormal,
+         "Sign with name"},
+        {"the caller's cursor key, dropped whole", [] { CallerTypes(Right()); }, pc::ExitNormal,
+         "Sign with name"},
+        {"nobody: the caller is idle", [] {}, pc::ExitHungUp, "SLEEPING WHILE CALLING"},
+        {"the carrier goes", [] { Fake.carrier = false; }, pc::ExitCarrierLost, nullptr},
     };
-    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
-    EXPECT_NE(Fake.sent.find("VEX-LINER HELP"), std::string::npos);
-    EXPECT_NE(Fake.sent.find("returns you to the wall"), std::string::npos);
-    EXPECT_EQ(Count(Fake.sent, ArtMark), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fake = termtest::FakeFossilState{};
+        CallerTypes(Right() + "\r");
+        bool played = false, back = false;
+        whenCalled = [&] {
+            if (!played && Fake.sent.find(Playing) != std::string::npos) {
+                played = true;
+                c.whilePlaying();
+            }
+            // Back on the main screen: Enter opens the sign menu, Esc leaves.
+            if (!back && Count(Fake.sent, ArtMark) == 2) {
+                back = true;
+                CallerTypes("\r\x1b");
+            }
+        };
+        EXPECT_EQ(RunDoorProgram(), c.exitCode);
+        EXPECT_TRUE(played);
+        EXPECT_NE(Fake.sent.find("VEX-LINER HELP"), std::string::npos);
+        if (c.seen) {
+            EXPECT_NE(Fake.sent.find(c.seen), std::string::npos);
+        }
+        EXPECT_EQ(Count(Fake.sent, ArtMark), c.exitCode == pc::ExitNormal ? 2 : 1);
+    }
+    whenCalled = nullptr;
 }
 
 TEST_F(Cycle, AMissingPromptFileIsARunTimeError) {
