@@ -20,7 +20,8 @@ namespace {
 // colour prompt is no longer true) when it stands below the wall, else the
 // row after the wall; never so low that the second line scrolls the screen.
 int NoticeRow() {
-    const int wallEnd = std::max(Config.YPos[NamesPos], Config.YPos[LinesPos]) + SlotCount - 1;
+    const int names = Config.YPos[NamesPos], lines = Config.YPos[LinesPos]; // packed fields
+    const int wallEnd = std::max(names, lines) + SlotCount - 1;
     const int bar = Config.YPos[LightbarPos];
     return std::clamp(bar > wallEnd ? bar : wallEnd + 1, 1, 24);
 }

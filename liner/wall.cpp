@@ -23,10 +23,6 @@ void WriteAt(int column, int row, uint8_t foreground, std::string_view text) {
     kit::WriteColor(0, foreground, 0, text);
 }
 
-} // namespace
-
-namespace {
-
 // Draws every filled slot of the wall in memory. Over a wall already on the
 // screen each line is followed by blanks to the full width, so no tail of
 // the line that stood there before is left.
