@@ -1,17 +1,22 @@
 #include "console/readdoorkey.h"
 
+#include "console/callerkeys.h"
 #include "console/cdplayer.h"
 #include "console/consolestate.h"
 #include "console/hotkeys.h"
 #include "console/statuspage.h"
 #include "console/stuffkeys.h"
 #include "directvideo/directvideo.h"
-#include "kit/terminal/delay.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/keywait.h"
 #include "kit/terminal/supervision.h"
+#include "platform/clock.h"
+#include "platform/idle.h"
 #include "platform/keys.h"
 #include "platform/textcon.h"
+
+#include <algorithm>
 
 namespace console {
 
@@ -43,40 +48,34 @@ char ReadLocalKey(bool& extended) {
     return key;
 }
 
-char ReadCallerKey(bool& extended) {
-    char key = kit::GetKey();
-    if (key == pc::KeyEsc) {
-        kit::Delay(EscapeWaitMs);
-        if (kit::CharWaiting() || dv::DosKeyWaiting()) key = SwallowedEscKey;
-    } else if (key == '[') {
-        key = kit::GetKey();
-        uint8_t code;
-        if (CallerCursorKey(key, code)) {
-            key = static_cast<char>(code);
-            extended = true;
-        }
+// The caller's next byte of a key, when it comes within EscapeWaitMs. The
+// wait keeps watching the carrier.
+bool NextByteOfKey(char& byte) {
+    pc::Clock& clock = pc::TheClock();
+    const int64_t until = clock.MonotonicMs() + EscapeWaitMs;
+    while (!kit::CharWaiting()) {
+        const int64_t left = until - clock.MonotonicMs();
+        if (left <= 0) return false;
+        kit::CheckStatus();
+        pc::Idle(static_cast<int>(std::min<int64_t>(left, pc::IdleSliceMs)));
     }
-    return key;
+    byte = kit::ReceiveChar(kit::TerminalState.ComPort);
+    return true;
 }
 
 } // namespace
 
-bool CallerCursorKey(char letter, uint8_t& code) {
-    switch (letter) {
-    case 'A': code = pc::ScanUp; return true;
-    case 'B': code = pc::ScanDown; return true;
-    case 'C': code = pc::ScanRight; return true;
-    case 'D': code = pc::ScanLeft; return true;
-    default: return false;
-    }
+char ReadCallerKey(bool& extended) {
+    return DecodeCallerKey(kit::GetKey(), NextByteOfKey, extended);
 }
 
 char ReadDoorKey(bool& extended) {
     // Child programs that hotkeys start (shell, sysop commands, chat, send
     // file) change back to the directory this call began in.
     extended = false;
-    bool local = kit::WaitForKey(DoorKeyWait) == kit::KeySide::Local;
-    char key = local ? ReadLocalKey(extended) : ReadCallerKey(extended);
+    if (kit::WaitForKey(DoorKeyWait) == kit::KeySide::Caller) return ReadCallerKey(extended);
+    // Only the sysop's keyboard has hotkeys: a caller's PgUp gives no time.
+    char key = ReadLocalKey(extended);
     if (extended) SysopHotkey(static_cast<uint8_t>(key));
     return key;
 }

@@ -4,6 +4,8 @@
 // cursor keys into the codes the local cursor keys give, and carries out the
 // sysop hotkeys.
 #pragma once
+#include "console/callerkeys.h"
+
 #include <cstdint>
 
 namespace console {
@@ -11,19 +13,19 @@ namespace console {
 // Returns the key and sets extended. Always returns a key, also after a
 // hotkey (its own code, extended); callers ignore codes that mean nothing to
 // them. While RestartPending is set the key is (sooner or later) an Esc put
-// into the keyboard buffer. A caller's Esc that starts a sequence comes back
-// as 1; "[" and a letter A-D come back as Up, Down, Right, Left, extended.
+// into the keyboard buffer. The caller's keys come decoded (callerkeys.h):
+// 127 as Backspace, a cursor or editing key's sequence as the local key's
+// code, extended; they never act as a hotkey.
 char ReadDoorKey(bool& extended);
 
-// The local cursor key for the final letter of a caller's ESC [ sequence:
-// A Up, B Down, C Right, D Left. False for any other letter.
-bool CallerCursorKey(char letter, uint8_t& code);
+// One key of the caller's, read whole: the caller's side must have a byte
+// waiting.
+char ReadCallerKey(bool& extended);
 
-// How long a caller's Esc may wait for the rest of its sequence.
-constexpr int EscapeWaitMs = 10;
-
-// What a swallowed Esc that starts a caller's ANSI sequence becomes; it
-// means nothing to any screen.
-constexpr char SwallowedEscKey = 1;
+// How long a caller's Esc waits for the rest of its key, and each further
+// byte of a sequence that has begun. Over a network the bytes of one key
+// can arrive apart; 300 ms covers the delays of a congested link while a
+// lone Esc still acts at once to the caller's eye.
+constexpr int EscapeWaitMs = 300;
 
 } // namespace console

@@ -5,6 +5,7 @@
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"
+#include "liner/userdoes.h"
 #include "platform/runtime.h"
 #include "platform/textcon.h"
 
@@ -142,6 +143,8 @@ void ExitMessage(uint8_t code) {
 
 void Trapexit() {
     kit::WriteLog("Trapexit Begin");
+    // First, before a notice that hangs up ends the run.
+    DeleteUserDoes();
     pc::ClrScr();
     const int code = pc::ExitCode;
     if (!pc::ErrorAddrSet) {

@@ -55,7 +55,7 @@ LineRedraw FirstRedraw(const LineEdit& edit) {
 
 // The cursor and colour keys never end the line. Delete takes out the
 // character under the cursor and shows the rest of the line again one place
-// to the left; the cursor then steps left as well.
+// to the left; the cursor stays, now before the next character.
 LineRedraw LineEdit::Apply(EditKey key) {
     LineRedraw redraw;
     if (key.extended) {
@@ -80,7 +80,6 @@ LineRedraw LineEdit::Apply(EditKey key) {
                 RemoveAt(colors, cursor + 1);
                 redraw.tailFrom = cursor + 1;
             }
-            if (cursor > 0) --cursor;
             break;
         default: break;
         }

@@ -5,8 +5,11 @@
 #include "console/statuspage.h"
 #include "directvideo/directvideo.h"
 #include "kit/state/doorstate.h"
+#include "kit/state/terminalstate.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
+#include "kit/terminal/fossillink.h"
+#include "kit/terminal/keywait.h"
 #include "kit/terminal/showfile.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
@@ -122,6 +125,10 @@ void DrawMainMenu() {
     }
 }
 
+// The help screen's prompt plays until a key comes from either side; the key
+// is dropped. The animation is a key wait of its own: the inactivity
+// allowance starts afresh and runs down while it plays, and every frame's
+// output watches the carrier and the time.
 void ShowHelp() {
     kit::ClearScreen();
     kit::ShowFile("linehelp.ans", kit::DoorState.ProgramDir.view());
@@ -131,16 +138,25 @@ void ShowHelp() {
     MoveTo(HelpPromptColumn, HelpPromptRow);
     console::ShowStatusPage(1);
     const uint8_t fg = Lo8(Config.Foreground);
-    do {
-        std::string line;
-        pc::ReadLn(prompt, line);
-        kit::WriteLnColor(0, fg, 0, line);
-        kit::Delay(HelpFrameMs);
-        MoveTo(HelpPromptColumn, HelpPromptRow);
-        if (line.empty()) pc::Reset(prompt);
-    } while (!dv::DosKeyWaiting());
+    kit::TerminalState.InactivityLeft = kit::TerminalState.InactivityLimit;
+    {
+        const kit::RaisedKeyWaiting waiting;
+        do {
+            std::string line;
+            pc::ReadLn(prompt, line);
+            kit::WriteLnColor(0, fg, 0, line);
+            kit::Delay(HelpFrameMs);
+            MoveTo(HelpPromptColumn, HelpPromptRow);
+            if (line.empty()) pc::Reset(prompt);
+        } while (!dv::DosKeyWaiting() && !kit::CharWaiting());
+    }
     pc::Close(prompt);
-    if (pc::ReadKey() == 0) pc::ReadKey(); // an extended key is two reads
+    if (dv::DosKeyWaiting()) {
+        if (pc::ReadKey() == 0) pc::ReadKey(); // an extended key is two reads
+    } else {
+        bool extended = false;
+        console::ReadCallerKey(extended); // a cursor key's sequence whole
+    }
     LinerState.MenuItem = 0;
     LinerState.LastKey = 0;
     console::RestartPending = true;

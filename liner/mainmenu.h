@@ -12,8 +12,8 @@ void PlainItem(int item);
 void DrawMainMenu();
 // Handles one key of the main menu.
 void MainMenu();
-// The help screen with its animated prompt, until a key at the local
-// keyboard; then the next cycle redraws everything.
+// The help screen with its animated prompt, until a key from the sysop or
+// the caller (dropped); then the next cycle redraws everything.
 void ShowHelp();
 
 constexpr char GraveAccent = '`';

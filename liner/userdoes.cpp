@@ -6,6 +6,17 @@
 
 namespace liner {
 
+namespace {
+
+// The file this run wrote last, so that the end deletes that one and no
+// other (nothing before the first cycle has written it).
+std::string& Written() {
+    static std::string name;
+    return name;
+}
+
+} // namespace
+
 std::string UserDoesName() {
     const std::string node = pc::ParamStr(1);
     if (node.find_first_of("\\/") != std::string::npos || node.find("..") != std::string::npos)
@@ -23,16 +34,17 @@ void WriteUserDoes(std::string_view text) {
     pc::WriteLn(f, text);
     pc::Close(f);
     pc::IOResult();
+    Written() = name;
 }
 
 void DeleteUserDoes() {
-    const std::string name = UserDoesName();
-    if (name.empty()) return;
+    if (Written().empty()) return;
     pc::IoCheckOff unchecked;
     pc::FileRec f;
-    pc::Assign(f, name);
+    pc::Assign(f, Written());
     pc::Erase(f);
     pc::IOResult();
+    Written().clear();
 }
 
 } // namespace liner

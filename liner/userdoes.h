@@ -16,7 +16,9 @@ constexpr const char* ActivityText = "Writing on the VEX-LINER one-liner wall (v
 std::string UserDoesName();
 // Creates or overwrites the file with Text and one line end; errors ignored.
 void WriteUserDoes(std::string_view text);
-// Deletes the file; errors ignored.
+// Deletes the file this run wrote, if it wrote one; errors ignored. Every
+// end of the door does this (LeaveDoor, AbortEdit, and Trapexit for all the
+// others), so the BBS never shows a caller inside after the call.
 void DeleteUserDoes();
 
 } // namespace liner

@@ -23,10 +23,10 @@ void WriteAt(int column, int row, uint8_t foreground, std::string_view text) {
     kit::WriteColor(0, foreground, 0, text);
 }
 
-} // namespace
-
-void DrawWall() {
-    LoadFiles();
+// Draws every filled slot of the wall in memory. Over a wall already on the
+// screen each line is followed by blanks to the full width, so no tail of
+// the line that stood there before is left.
+void DrawSlots(bool overOldWall) {
     LinerState.WallRow = 0;
     LinerState.LastColor = 7;
     LinerState.CurrentColor = Config.FirstColor;
@@ -43,17 +43,26 @@ void DrawWall() {
         if (Config.MacrosOn) ExpandMacros();
         const std::string_view line = LinerState.WorkLine.view();
         const std::string_view colors = LinerState.ColorBuffer.view();
-        for (size_t i = 0; i < line.size() && i < most; ++i) {
+        size_t i = 0;
+        for (; i < line.size() && i < most; ++i) {
             uint8_t code = i < colors.size() ? static_cast<uint8_t>(colors[i]) : 0;
             kit::WriteColor(0, ColorAttr(code), 0, line.substr(i, 1));
         }
+        if (overOldWall && i < most) kit::WriteColor(0, 7, 0, std::string(most - i, ' '));
         LinerState.WallRow = static_cast<int16_t>(LinerState.WallRow + 1);
     }
 }
 
+} // namespace
+
+void DrawWall() {
+    LoadFiles();
+    DrawSlots(false);
+}
+
 void ScrollWall() {
-    SaveStore(StoreChange::ScrollIfFull);
-    DrawWall();
+    ScrollSlots(LinerStore);
+    DrawSlots(true);
 }
 
 void AddLine() {

@@ -12,8 +12,9 @@ void DrawWall();
 // signature, the placeholder, then the line editor. The entry stays in
 // memory until the main menu saves it.
 void AddLine();
-// Drops slot 1 of a full wall on disk, moves the others up, saves and
-// redraws.
+// Drops slot 1 of a full wall in memory, moves the others up and redraws
+// the wall. vexline.dat is not touched: the save of the new line scrolls a
+// full wall on disk, and a line that is never saved takes nobody's place.
 void ScrollWall();
 
 constexpr int WallNameWidth = 16; // names on the wall, whatever LengthNames says

@@ -20,6 +20,7 @@ constexpr char KeyBackspace = 8;
 constexpr char KeyEnter = 13;
 constexpr char KeyEsc = 27;
 constexpr char KeySpace = ' ';
+constexpr char KeyDelete = 127; // what most terminals send for Backspace
 
 // --- the extended keys ------------------------------------------------------
 
@@ -126,6 +127,9 @@ constexpr uint8_t ScanUp = ExtScan(ExtKey::Up);
 constexpr uint8_t ScanDown = ExtScan(ExtKey::Down);
 constexpr uint8_t ScanLeft = ExtScan(ExtKey::Left);
 constexpr uint8_t ScanRight = ExtScan(ExtKey::Right);
+constexpr uint8_t ScanHome = ExtScan(ExtKey::Home);
+constexpr uint8_t ScanEnd = ExtScan(ExtKey::End);
+constexpr uint8_t ScanIns = ExtScan(ExtKey::Ins);
 constexpr uint8_t ScanPgUp = ExtScan(ExtKey::PgUp);
 constexpr uint8_t ScanPgDn = ExtScan(ExtKey::PgDn);
 constexpr uint8_t ScanDel = ExtScan(ExtKey::Del);

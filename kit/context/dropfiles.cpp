@@ -48,6 +48,20 @@ void GetSysDir() {
     CheckDirectory(".\\");
 }
 
+// Line 12, the minutes left. The door reads the drop file again at every
+// menu cycle, while its own count-down has gone on since the first read: a
+// later read changes TimeLeft only by what the file gained or lost since it
+// was last read or written (by the sysop's time keys, for one).
+void TakeTimeLeft(int16_t minutes) {
+    TerminalStateRecord& t = TerminalState;
+    if (t.DropFileTimeRead)
+        t.TimeLeft = static_cast<int16_t>(t.TimeLeft + (minutes - t.DropFileTimeLeft));
+    else
+        t.TimeLeft = minutes;
+    t.DropFileTimeRead = true;
+    t.DropFileTimeLeft = minutes;
+}
+
 } // namespace
 
 void GetDorinfo() {
@@ -84,7 +98,7 @@ void GetDorinfo() {
     DoorState.UserLocation = line(9);
     TerminalState.GraphicsMode = line(10) == "0" ? 0 : 1;
     DoorState.SecurityLevel = static_cast<uint16_t>(NumberOrZero(line(11), 0, 65535));
-    TerminalState.TimeLeft = static_cast<int16_t>(NumberOrZero(line(12), -32768, 32767));
+    TakeTimeLeft(static_cast<int16_t>(NumberOrZero(line(12), -32768, 32767)));
 
     if (TerminalState.StatusLineOn) DrawStatusLine();
 

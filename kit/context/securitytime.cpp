@@ -33,10 +33,15 @@ void UpdateDorinfoLine(int number, const std::string& text) {
     WriteDorinfoLines(lines);
 }
 
-// Line 12 never receives a negative number.
-std::string TimeLimitText(uint16_t timeLimit) {
+// Line 12 never receives a negative number. TimeLeft has already been
+// changed; the drop-file reader takes the new minutes as its own, so the
+// next read does not count the change again.
+void WriteTimeLimit(uint16_t timeLimit) {
     auto asSigned = static_cast<int16_t>(timeLimit);
-    return std::to_string(asSigned > 0 ? asSigned : 0);
+    const int16_t minutes = asSigned > 0 ? asSigned : int16_t{0};
+    UpdateDorinfoLine(12, std::to_string(minutes));
+    TerminalState.DropFileTimeRead = true;
+    TerminalState.DropFileTimeLeft = minutes;
 }
 
 void RedrawStatusLine() {
@@ -60,7 +65,7 @@ void AddTime(int16_t minutes) {
         TerminalState.TimeLeft = static_cast<int16_t>(TerminalState.TimeLeft + minutes);
         timeLimit = rec.TimeLimit;
     });
-    UpdateDorinfoLine(12, TimeLimitText(timeLimit));
+    WriteTimeLimit(timeLimit);
     RedrawStatusLine();
 }
 
@@ -71,7 +76,7 @@ void SubtractTime(int16_t minutes) {
         rec.TimeLimit = static_cast<uint16_t>(rec.TimeLimit - minutes);
         timeLimit = rec.TimeLimit;
     });
-    UpdateDorinfoLine(12, TimeLimitText(timeLimit));
+    WriteTimeLimit(timeLimit);
     TerminalState.TimeLeft = static_cast<int16_t>(TerminalState.TimeLeft - minutes);
     RedrawStatusLine();
 }

@@ -33,6 +33,11 @@ struct TerminalStateRecord {
     bool KeyWaiting = false;     // true only while a key wait runs its tick
     uint16_t LastSlot = 0;       // last five-second slot seen by the tick
     uint16_t LastMinute = 0;     // last minute stamp (hour * 60 + minute)
+    // The minutes left that DORINFO1.DEF said when it was last read or
+    // written, and whether it has been read in this run: a later read only
+    // adds what the file gained or lost since, so the count-down goes on.
+    bool DropFileTimeRead = false;
+    int16_t DropFileTimeLeft = 0;
 
     // Local status line: page templates 1..10 (index 0 unused).
     uint8_t CurrentPage = 1;

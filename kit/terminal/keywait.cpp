@@ -12,12 +12,7 @@ namespace {
 // KeyWaiting raised for one tick, lowered again also when the tick ends the
 // program.
 void TickAlone() {
-    struct Raised {
-        Raised() { TerminalState.KeyWaiting = true; }
-        ~Raised() { TerminalState.KeyWaiting = false; }
-        Raised(const Raised&) = delete;
-        Raised& operator=(const Raised&) = delete;
-    } waiting;
+    const RaisedKeyWaiting waiting;
     CheckStatus();
 }
 
@@ -36,6 +31,13 @@ bool KeyThere(const KeyWait& wait, KeySide& side) {
 }
 
 } // namespace
+
+RaisedKeyWaiting::RaisedKeyWaiting() {
+    TerminalState.KeyWaiting = true;
+}
+RaisedKeyWaiting::~RaisedKeyWaiting() {
+    TerminalState.KeyWaiting = false;
+}
 
 KeySide WaitForKey(const KeyWait& wait) {
     TerminalStateRecord& t = TerminalState;

@@ -30,6 +30,17 @@ struct KeyWait {
     void (*eachPass)() = nullptr;
 };
 
+// KeyWaiting raised while it lives, for a wait of its own (such as an
+// animation that runs until a key comes); lowered again also when the
+// program ends inside it.
+class RaisedKeyWaiting {
+  public:
+    RaisedKeyWaiting();
+    ~RaisedKeyWaiting();
+    RaisedKeyWaiting(const RaisedKeyWaiting&) = delete;
+    RaisedKeyWaiting& operator=(const RaisedKeyWaiting&) = delete;
+};
+
 // Waits as described above and says which side has the key; the key itself
 // is left where it is. KeyWaiting is false afterwards.
 KeySide WaitForKey(const KeyWait& wait);

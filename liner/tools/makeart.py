@@ -4,8 +4,9 @@
     python3 liner/tools/makeart.py
 
 vexline.ans   the main screen: logo, the frame of the wall (13 rows), the
-              menu row and the footer; the door draws the wall, the menu and
-              the prompt bar (row 22) into the gaps.
+              menu's hint on the prompt bar (row 22) and the footer; the door
+              draws the wall, the menu (row 20) and the prompt bar's sub-menus
+              and colour prompt into the gaps.
 linehelp.ans  the help screen (rows 1-22; row 23 is the prompt animation).
 prompt.ans    the help animation: one frame per line, drawn at column 15 of
               row 23.
@@ -72,17 +73,22 @@ def main_screen():
         out.append(deco + " " * (left - 5) + sgr(shades[r]) + line)
     out.append(sgr(8) + center("\xf9 one line per call \xf9 a colour for every letter \xf9"
                                " the wall keeps the last 13 \xf9"))
-    # The frame of the wall: names at column 3, lines at column 21.
-    top = "\xda" + "\xc4" * 17 + "\xc2" + "\xc4" * 60
-    out.append(sgr(1) + top[:79])
+    # The frame of the wall, columns 1 to 79: names at column 3, lines at
+    # columns 21 to 78. Nothing is written in column 80, so that no terminal
+    # wraps.
+    top = "\xda" + "\xc4" * 17 + "\xc2" + "\xc4" * 59 + "\xbf"
+    out.append(sgr(1) + top)
     for _ in range(13):
-        out.append(sgr(1) + "\xb3" + " " * 17 + "\xb3")
-    bottom = "\xc0" + "\xc4" * 17 + "\xc1" + "\xc4" * 60
-    out.append(sgr(1) + bottom[:79])
-    # Row 20: the menu (drawn by the door); row 21: how to use it.
-    out.append(sgr(8) + "\xfe")
-    out.append(sgr(8) + center("left / right to choose \xf9 Enter to select"))
-    out.append("")  # row 22: the prompt bar
+        out.append(sgr(1) + "\xb3" + " " * 17 + "\xb3" + " " * 59 + "\xb3")
+    bottom = "\xc0" + "\xc4" * 17 + "\xc1" + "\xc4" * 59 + "\xd9"
+    out.append(sgr(1) + bottom)
+    # Row 20: the menu (drawn by the door); row 21 stays empty.
+    out.append("")
+    out.append("")
+    # Row 22, the prompt bar: how to use the menu. The door clears the bar
+    # for its sub-menus and the colour prompt, so the hint is gone wherever
+    # it would be wrong.
+    out.append(sgr(8) + center("left / right to choose \xf9 Enter to select \xf9 Esc to leave"))
     out.append(sgr(1) + "\xc4" * 54 + sgr(9) + " vexline door suite " + sgr(1) + "\xc4" * 3)
     return "\r\n".join(out) + "\r\n"
 
@@ -111,14 +117,14 @@ def help_screen():
     t.append(sgr(3) + "   Write " + sgr(10) + "Hi @FIRST@!" + sgr(3) +
              " and every caller is greeted by name.")
     t.append("")
-    t.append(sgr(8) + "  You have \x0bO minutes left. The sysop's keyboard takes you back to the wall.")
+    t.append(sgr(8) + "  You have \x0bO minutes left. Any key takes you back to the wall.")
     t.append("")
     t.append(sgr(1) + "\xc4" * 79)
     return "\r\n".join(t) + "\r\n"
 
 
 def prompt_frames():
-    text = "\xae\xae  the sysop's keyboard returns you to the wall  \xaf\xaf"
+    text = "\xae\xae  press any key to return to the wall  \xaf\xaf"
     frames = []
     width = 5
     for start in list(range(-width, len(text) + 1, 2)):

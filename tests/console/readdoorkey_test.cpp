@@ -30,17 +30,30 @@ class ReadDoorKeyTest : public ConsoleTest {
 };
 
 TEST_F(ReadDoorKeyTest, CallersKeysAreDecoded) {
+    constexpr Key Nothing{console::SwallowedEscKey, false};
     struct Case {
         const char* typed;
         std::vector<Key> keys;
     } cases[] = {
-        {"\x1B[A", {{1, false}, {72, true}}},
-        {"\x1B[B", {{1, false}, {80, true}}},
-        {"\x1B[C", {{1, false}, {77, true}}},
-        {"\x1B[D", {{1, false}, {75, true}}},
+        {"\x1B[A", {{72, true}}},
+        {"\x1B[B", {{80, true}}},
+        {"\x1B[C", {{77, true}}},
+        {"\x1B[D", {{75, true}}},
+        {"\x1B[1;5C", {{77, true}}}, // Ctrl-Right: the arrow
+        {"\x1BOA", {{72, true}}},    // SS3 arrows, as application cursor keys send them
+        {"\x1BOD", {{75, true}}},
+        {"\x1B[3~", {{0x53, true}}}, // Delete
+        {"\x1B[1~\x1B[7~\x1B[H\x1BOH", {{0x47, true}, {0x47, true}, {0x47, true}, {0x47, true}}},
+        {"\x1B[4~\x1B[8~\x1B[F\x1BOF", {{0x4F, true}, {0x4F, true}, {0x4F, true}, {0x4F, true}}},
+        {"\x1B[2~", {{0x52, true}}},
+        {"\x1B[5~\x1B[6~", {{0x49, true}, {0x51, true}}},         // PgUp, PgDn: no hotkey
+        {"\x1BOP\x1B[15~\x1B[200~", {Nothing, Nothing, Nothing}}, // F1, F5, paste start
+        {"\x1Bx", {Nothing}},                                     // Alt-x
         {"\x1B", {{27, false}}},
-        {"[x", {{'x', false}}},
-        {"[A", {{72, true}}},
+        {"\x1B\x1B", {{27, false}}},
+        {"\x7F\x08", {{8, false}, {8, false}}}, // DEL is Backspace
+        {"[x", {{'[', false}, {'x', false}}},
+        {"[A", {{'[', false}, {'A', false}}},
         {";.#", {{';', false}, {'.', false}, {'#', false}}}, // F1, Alt-C, PgUp codes, plain
     };
     for (const Case& c : cases) {
@@ -227,28 +240,47 @@ void DelayedFossil(pc::Registers& r) {
     if (takesEsc) laterAt = now + laterAfterMs;
 }
 
-TEST_F(ReadDoorKeyTest, AnEscStartsASequenceOnlyWhenTheRestComesWithin10Ms) {
+TEST_F(ReadDoorKeyTest, AnEscStartsASequenceWhenTheRestComesWithinTheWait) {
+    const int wait = console::EscapeWaitMs;
     struct Case {
+        std::string rest;
         int afterMs;
         std::vector<Key> keys;
     } cases[] = {
-        {0, {{1, false}, {72, true}}},
-        {9, {{1, false}, {72, true}}},
-        {11, {{27, false}, {72, true}}},
+        {"[A", 0, {{72, true}}},        {"[A", 30, {{72, true}}}, // apart on the network
+        {"[A", wait - 1, {{72, true}}}, {"[A", wait + 1, {{27, false}, {'[', false}, {'A', false}}},
+        {"OB", wait - 1, {{80, true}}},
     };
     Remote(true);
     pc::SetIntHandler(0x14, DelayedFossil);
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.afterMs);
+        SCOPED_TRACE(c.rest + " after " + std::to_string(c.afterMs));
         Fake.input.assign(1, termtest::Esc);
-        later = "[A";
+        later = c.rest;
         laterAfterMs = c.afterMs;
         laterAt = -1; // not before the Esc is taken
         std::vector<Key> got;
         for (size_t i = 0; i < c.keys.size(); ++i) got.push_back(Read());
         EXPECT_EQ(got, c.keys);
-        clock.Advance(100);
+        EXPECT_TRUE(Fake.input.empty());
+        clock.Advance(1000);
     }
+}
+
+// A sequence that has begun is read whole even when its bytes come apart;
+// one that stops half-way means nothing, and what comes later is typed.
+TEST_F(ReadDoorKeyTest, ASequenceIsReadWholeOnceItHasBegun) {
+    Remote(true);
+    pc::SetIntHandler(0x14, DelayedFossil);
+    Fake.input = {termtest::Esc, '[', '3'};
+    later = "~";
+    laterAfterMs = 200;
+    laterAt = -1; // the tail comes 200 ms after the Esc was taken: still Delete
+    EXPECT_EQ(Read(), (Key{0x53, true}));
+    Fake.input = {termtest::Esc, '[', '1'};
+    EXPECT_EQ(Read(), (Key{console::SwallowedEscKey, false}));
+    Fake.input = {'a'};
+    EXPECT_EQ(Read(), (Key{'a', false}));
 }
 
 TEST_F(ReadDoorKeyTest, TheWaitRunsTheSupervision) {

@@ -144,7 +144,8 @@ int WaitExit(DoorRun& run, int timeoutMs) {
 
 void Caller::Send(std::string_view bytes) {
     while (!bytes.empty()) {
-        ssize_t n = write(fd_, bytes.data(), bytes.size());
+        // A door that has already ended must fail the test, not kill it.
+        ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(n));
     }

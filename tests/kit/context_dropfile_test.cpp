@@ -1,4 +1,5 @@
 #include "kit/context/dropfiles.h"
+#include "kit/context/securitytime.h"
 #include "kit/state/terminalstate.h"
 #include "tests/kit/context_support.h"
 
@@ -49,6 +50,34 @@ TEST_F(DropFileTest, FillsCallerAndBbsFields) {
     EXPECT_EQ(DoorState.ScreenLength, 24);
     // The record is taken whole: unnamed bytes and bytes past string lengths too.
     EXPECT_EQ(std::memcmp(&DoorState.ExitInfo, &rec, sizeof rec), 0);
+}
+
+// The door reads the drop file at every menu cycle. The call's count-down
+// goes on across the reads; only a change of the file's minutes since it was
+// last read or written (the sysop's time keys write it) reaches TimeLeft.
+TEST_F(DropFileTest, LaterReadsKeepTheCountDownAndFollowOnlyChangesOfTheFile) {
+    DorinfoFields d;
+    ASSERT_EQ(Read(d), pc::ExitNormal);
+    EXPECT_EQ(TerminalState.TimeLeft, 60);
+    TerminalState.TimeLeft = 57; // three minutes of the call have passed
+    ASSERT_EQ(Read(), pc::ExitNormal);
+    EXPECT_EQ(TerminalState.TimeLeft, 57);
+
+    ASSERT_EQ(pc::RunAsProgram([] { kit::AddTime(5); }), pc::ExitNormal);
+    EXPECT_EQ(TerminalState.TimeLeft, 62);
+    ASSERT_EQ(Read(), pc::ExitNormal);
+    EXPECT_EQ(TerminalState.TimeLeft, 62); // not counted twice
+    ASSERT_EQ(pc::RunAsProgram([] { kit::SubtractTime(5); }), pc::ExitNormal);
+    ASSERT_EQ(Read(), pc::ExitNormal);
+    EXPECT_EQ(TerminalState.TimeLeft, 57);
+
+    // Someone else gives the caller ten minutes less in the file.
+    const std::string raw = kittest::ReadBytes(dir->File("DORINFO1.DEF"));
+    const size_t lastLine = raw.rfind("\r\n", raw.size() - 3);
+    d.timeLeft = std::to_string(std::atoi(raw.c_str() + lastLine + 2) - 10);
+    kittest::WriteDorinfo(dir->Path(), d);
+    ASSERT_EQ(Read(), pc::ExitNormal);
+    EXPECT_EQ(TerminalState.TimeLeft, 47);
 }
 
 TEST_F(DropFileTest, EmptyLastNamesGiveTheFirstNameAlone) {

@@ -6,6 +6,7 @@
 
 #include "liner/leave.h"
 #include "liner/screendump.h"
+#include "platform/keys.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,10 @@ std::string Names(const liner::LinerStoreRecord& s) {
     return all;
 }
 
-class Cycle : public DoorTest {};
+class Cycle : public DoorTest {
+  protected:
+    bool idle = false; // the clock runs a minute at every call of the driver
+};
 
 TEST_F(Cycle, TheFirstCycleDrawsArtMenuAndWallAndEscEndsTheDoor) {
     CallerTypes("\x1b");
@@ -141,17 +145,96 @@ TEST_F(Cycle, ALineAnotherNodeSavesWhileTheCallerTypesIsKept) {
     EXPECT_EQ(StoreOnDisk().Lines[1].str(), "Mine");
 }
 
-TEST_F(Cycle, HelpRunsUntilALocalKeyThenTheNextCycleRedraws) {
-    CallerTypes(Right() + "\r\x1b");
-    bool pushed = false;
-    whenCalled = [&] {
-        if (!pushed && Fake.input.size() == 1)
-            pushed = pc::PushBiosKey(0x3920); // the sysop's space bar ends the help
+// The help's prompt plays until a key from either side; the key is dropped,
+// and the next cycle redraws everything. Nobody pressing a key is an idle
+// caller, and a lost carrier ends the door as anywhere else.
+TEST_F(Cycle, HelpRunsUntilAKeyFromEitherSideAndIsSupervisedMeanwhile) {
+    constexpr const char* Playing = "return to the wall";
+    const struct {
+        const char* what;
+        std::function<void()> whilePlaying; // once, when the prompt has played
+        int exitCode;
+        const char* seen; // in what the caller got after the help
+    } cases[] = {
+        {"the sysop's space bar", [] { pc::PushBiosKey(0x3920); }, pc::ExitNormal,
+         "Sign with name"},
+        {"the caller's cursor key, dropped whole", [] { CallerTypes(Right()); }, pc::ExitNormal,
+         "Sign with name"},
+        // Every minute of the clock comes at once while nobody types.
+        {"nobody: the caller is idle", [this] { idle = true; }, pc::ExitHungUp,
+         "SLEEPING WHILE CALLING"},
+        {"the carrier goes", [] { Fake.carrier = false; }, pc::ExitCarrierLost, nullptr},
     };
-    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
-    EXPECT_NE(Fake.sent.find("VEX-LINER HELP"), std::string::npos);
-    EXPECT_NE(Fake.sent.find("returns you to the wall"), std::string::npos);
-    EXPECT_EQ(Count(Fake.sent, ArtMark), 2);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fake = termtest::FakeFossilState{};
+        CallerTypes(Right() + "\r");
+        bool played = false, back = false;
+        idle = false;
+        whenCalled = [&] {
+            if (idle) clock.Advance(60000);
+            if (!played && Fake.sent.find(Playing) != std::string::npos) {
+                played = true;
+                c.whilePlaying();
+            }
+            // Back on the main screen: Enter opens the sign menu, Esc leaves.
+            if (played && !back && Count(Fake.sent, ArtMark) == 2) {
+                back = true;
+                CallerTypes("\r\x1b");
+            }
+        };
+        EXPECT_EQ(RunDoorProgram(), c.exitCode);
+        EXPECT_TRUE(played);
+        EXPECT_NE(Fake.sent.find("VEX-LINER HELP"), std::string::npos);
+        if (c.seen) {
+            EXPECT_NE(Fake.sent.find(c.seen), std::string::npos);
+        }
+        EXPECT_EQ(Count(Fake.sent, ArtMark), c.exitCode == pc::ExitNormal ? 2 : 1);
+    }
+    whenCalled = nullptr;
+}
+
+// USERDOES.<node> says the caller is inside the door; every end that runs the
+// exit procedure takes it away, not only the planned ones.
+TEST_F(Cycle, EveryEndDeletesTheActivityFile) {
+    const struct {
+        const char* what;
+        std::string keys; // the caller's, at the start
+        std::function<void()> onMainScreen;
+        int exitCode;
+    } cases[] = {
+        {"carrier lost", "", [] { Fake.carrier = false; }, pc::ExitCarrierLost},
+        {"time used up", "",
+         [this] {
+             kit::TerminalState.TimeLeft = 1;
+             clock.Advance(60000);
+         },
+         pc::ExitHungUp},
+        {"the sysop hangs up", "", [] { pc::PushBiosKey(pc::ScanAltH * 256); }, pc::ExitHungUp},
+        {"the sysop locks the caller out", "", [] { pc::PushBiosKey(pc::ScanAltL * 256); },
+         pc::ExitHungUp},
+        {"Ctrl-Break", "", [] { pc::Halt(pc::ExitBreak); }, pc::ExitBreak},
+        {"a run-time error", Right() + "\r", [this] { fs::remove(doorDir + "/prompt.ans"); }, 2},
+        {"Quit", Right() + Right() + "\r", [] {}, pc::ExitNormal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fake = termtest::FakeFossilState{};
+        fs::copy_file(std::string(VEX_SOURCE_DIR) + "/liner/door/prompt.ans",
+                      doorDir + "/prompt.ans", fs::copy_options::overwrite_existing);
+        bool acted = false, inside = false;
+        whenCalled = [&] {
+            if (acted || Count(Fake.sent, ArtMark) == 0) return;
+            acted = true;
+            inside = fs::exists(raDir + "/USERDOES.1");
+            CallerTypes(c.keys);
+            c.onMainScreen();
+        };
+        EXPECT_EQ(RunDoorProgram(), c.exitCode);
+        EXPECT_TRUE(inside);
+        EXPECT_FALSE(fs::exists(raDir + "/USERDOES.1"));
+    }
+    whenCalled = nullptr;
 }
 
 TEST_F(Cycle, AMissingPromptFileIsARunTimeError) {

@@ -1,0 +1,326 @@
+// A caller of today on the real vexline program: the terminal sends DEL for
+// Backspace and escape sequences for the editing keys, the network splits a
+// key's bytes, the caller leaves the help with a key of their own, aborts on
+// a full wall, or the call ends by carrier loss or time-out. One row per
+// behaviour; each row runs the door in a fresh site with the caller on a
+// socket, and looks at the caller's screen in libvterm and at the files.
+#include "tests/e2e/doorprocess.h"
+
+#include "liner/leave.h"
+#include "liner/records/linerstore.h"
+#include "platform/cp437.h"
+#include "platform/runtime.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <thread>
+
+namespace {
+
+using namespace doore2e;
+namespace fs = std::filesystem;
+
+constexpr const char* ArtMark = " vexline door suite ";
+constexpr const char* MenuHint = "left / right to choose";
+constexpr const char* HelpPlaying = "return to the wall";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string Utf8(std::string_view cp437) {
+    std::string out;
+    for (char c : cp437) pc::AppendUtf8(out, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
+    return out;
+}
+
+// Cells column..column + width - 1 (1-based) of a row, as UTF-8.
+std::string Cells(const ScreenRows& s, int row, int column, int width) {
+    std::string out;
+    for (int c = column; c < column + width; ++c)
+        pc::AppendUtf8(out, s[static_cast<size_t>(row - 1)][static_cast<size_t>(c - 1)].ch);
+    return out;
+}
+
+bool ScreenHolds(const ScreenRows& s, std::string_view text) {
+    for (int r = 1; r <= 25; ++r)
+        if (RowText(s, r).find(text) != std::string::npos) return true;
+    return false;
+}
+
+void Pause(int ms) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int64_t NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A wall of 13 lines: the first one as long as a line can be on the wall,
+// the second one short, then "line 3" .. "line 13".
+liner::LinerStoreRecord FullWall() {
+    liner::LinerStoreRecord s{};
+    for (int k = 0; k < liner::SlotCount; ++k) {
+        s.Names[k] = "Writer" + std::to_string(k + 1);
+        s.Lines[k] = "line " + std::to_string(k + 1);
+    }
+    s.Lines[0] = std::string(58, 'L');
+    s.Lines[1] = "s";
+    return s;
+}
+
+// One run of the door: a fresh site and node, the caller on the socket.
+struct Session {
+    DoorSite site;
+    std::string node;
+    DoorRun run;
+    Caller caller;
+
+    explicit Session(const std::vector<std::string>& nodeOptions = {},
+                     const liner::LinerStoreRecord* wall = nullptr)
+        : node(site.MakeNode("node1", nodeOptions)), run(Begin(site, node, wall)),
+          caller(run.caller) {}
+
+    static DoorRun Begin(const DoorSite& site, const std::string& node,
+                         const liner::LinerStoreRecord* wall) {
+        if (wall) {
+            std::ofstream out(site.DoorDir() + "/vexline.dat", std::ios::binary);
+            out.write(reinterpret_cast<const char*>(wall), sizeof *wall);
+        }
+        return StartDoor(site, node);
+    }
+
+    // Reads until text arrives after the mark.
+    bool ReadUntilAfter(size_t mark, std::string_view text, int timeoutMs = 10000) {
+        const int64_t until = NowMs() + timeoutMs;
+        while (caller.Received().find(text, mark) == std::string::npos) {
+            const int64_t left = until - NowMs();
+            if (left <= 0) return false;
+            if (!caller.ReadUntilCount(caller.Received().size() + 1, static_cast<int>(left)))
+                return caller.Received().find(text, mark) != std::string::npos;
+        }
+        return true;
+    }
+    // Sends keys and waits until text comes after them and the door is quiet.
+    void Step(std::string_view keys, std::string_view text) {
+        const size_t mark = caller.Mark();
+        caller.Send(keys);
+        EXPECT_TRUE(ReadUntilAfter(mark, text)) << "waiting for " << text;
+        caller.ReadUntilIdle(150, 1000); // the help's prompt never goes quiet
+    }
+    ScreenRows Screen() const { return CallerScreen(caller.Received()); }
+    std::string Store() const { return ReadFile(site.DoorDir() + "/vexline.dat"); }
+    liner::LinerStoreRecord Wall() const {
+        liner::LinerStoreRecord s{};
+        const std::string bytes = Store();
+        if (bytes.size() == sizeof s) std::memcpy(static_cast<void*>(&s), bytes.data(), sizeof s);
+        return s;
+    }
+    std::string UserDoes() const { return site.RaDir() + "/USERDOES.1"; }
+    std::string Dorinfo() const { return ReadFile(node + "/DORINFO1.DEF"); }
+    // The minutes left that the help screen shows, from its latest showing.
+    int HelpMinutes() const {
+        const std::string& r = caller.Received();
+        const size_t at = r.rfind("You have ");
+        return at == std::string::npos ? -1 : std::atoi(r.c_str() + at + 9);
+    }
+};
+
+struct Row {
+    const char* name;
+    std::function<void()> run;
+};
+
+const Row Rows[] = {
+    {"DelIsBackspace",
+     [] {
+         Session s;
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         s.caller.Send("\r\rabc\x7f\r\r\x1b");
+         EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
+         EXPECT_EQ(s.Wall().Lines[0].str(), "ab");
+     }},
+    {"EditingSequencesTypeNothing",
+     [] {
+         Session s;
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         const std::string dorinfo = s.Dorinfo();
+         s.Step("\r\r", "Enter to save line");
+         // Home and End of both kinds, F1, PgUp, PgDn, Ins: nothing happens.
+         s.caller.Send("abc\x1b[1~\x1b[4~\x1b[H\x1b[F\x1bOH\x1bOF\x1bOP\x1b[5~\x1b[6~\x1b[2~");
+         // SS3 left, then Delete takes the "c" under the cursor; SS3 up
+         // changes the colour of the next letter.
+         s.caller.Send("\x1bOD\x1b[3~\x1bOAd\r\r\x1b");
+         EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
+         EXPECT_EQ(s.Wall().Lines[0].str(), "abd");
+         EXPECT_EQ(s.Wall().Colors[0].str(), "\x0B\x0B\x0C");
+         EXPECT_EQ(s.Dorinfo(), dorinfo); // the caller's PgUp gave no time
+     }},
+    {"AnArrowSplitByTheNetworkMovesTheLightbar",
+     [] {
+         Session s;
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         s.caller.ReadUntilIdle(200);
+         s.caller.Send("\x1b");
+         Pause(30);
+         s.caller.Send("[C");
+         s.caller.ReadUntilIdle(700);
+         const ScreenRows screen = s.Screen();
+         EXPECT_EQ(Cells(screen, 20, 37, 6), " Help ");
+         EXPECT_EQ(+screen[19][36].bg, 1); // highlighted
+         EXPECT_EQ(+screen[19][11].bg, 0); // "Add a line" no longer
+         EXPECT_EQ(s.caller.Received().find(liner::TitleLine), std::string::npos);
+         s.caller.Send("\x1b"); // a lone Esc still ends the door
+         EXPECT_EQ(WaitExit(s.run, 5000), pc::ExitNormal);
+     }},
+    {"ACallersKeyEndsTheHelpWithinHalfASecond",
+     [] {
+         Session s;
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         s.Step("\x1b[C\r", HelpPlaying);
+         Pause(200);
+         const size_t mark = s.caller.Mark();
+         const int64_t sent = NowMs();
+         s.caller.Send("x");
+         EXPECT_TRUE(s.ReadUntilAfter(mark, ArtMark, 500));
+         EXPECT_LT(NowMs() - sent, 500);
+         s.caller.Send("\x1b");
+         EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
+     }},
+    {"AbortOnAFullWallKeepsTheWall",
+     [] {
+         const liner::LinerStoreRecord wall = FullWall();
+         Session s({}, &wall);
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         const std::string before = s.Store();
+         s.Step("\r\rnew\r", "Save the line");
+         s.caller.Send("\x1b[C\r"); // Abort
+         EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
+         EXPECT_EQ(s.Store(), before);
+     }},
+    {"EscInTheEditorOnAFullWallKeepsTheWallAndWritesBelowIt",
+     [] {
+         const liner::LinerStoreRecord wall = FullWall();
+         Session s({}, &wall);
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         const std::string before = s.Store();
+         s.Step("\r\r", "Enter to save line");
+         s.caller.Send("new");
+         s.caller.ReadUntilIdle(300);
+         s.caller.Send("\x1b");
+         s.caller.ReadUntilIdle(1000);
+         EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
+         EXPECT_EQ(s.Store(), before);
+         // The closing lines stand on rows of their own below the wall; the
+         // wall and its new line are still there.
+         const ScreenRows screen = s.Screen();
+         EXPECT_EQ(RowText(screen, 22).find(Utf8(liner::TitleLine)), 0u) << RowText(screen, 22);
+         EXPECT_EQ(RowText(screen, 23).find(Utf8(liner::AdvertLine2)), 0u) << RowText(screen, 23);
+         EXPECT_EQ(Cells(screen, 18, 21, 3), "new");
+         EXPECT_EQ(RowText(screen, 22).find("CURRENT COLOR"), std::string::npos);
+     }},
+    {"CarrierLossInTheEditorOnAFullWallKeepsTheWall",
+     [] {
+         const liner::LinerStoreRecord wall = FullWall();
+         Session s({}, &wall);
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         const std::string before = s.Store();
+         s.Step("\r\r", "Enter to save line");
+         s.caller.Send("new");
+         s.caller.ReadUntilIdle(300);
+         s.caller.HangUp();
+         EXPECT_EQ(WaitExit(s.run), pc::ExitCarrierLost);
+         EXPECT_EQ(s.Store(), before);
+     }},
+    {"TheMinutesLeftDoNotGoUpAfterTheHelp",
+     [] {
+         Session s({"--time", "60"});
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         s.Step("\x1b[C\r", HelpPlaying);
+         const int first = s.HelpMinutes();
+         s.Step("x", ArtMark);
+         s.Step("\x1b[C\r", HelpPlaying);
+         const int second = s.HelpMinutes();
+         EXPECT_GT(first, 0);
+         EXPECT_LE(second, first);
+         EXPECT_LT(second, 60); // the first minute has been counted
+         s.caller.Send("x");
+         s.caller.ReadUntilIdle(300);
+         s.caller.Send("\x1b");
+         EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
+     }},
+    {"UserDoesIsGoneAfterCarrierLoss",
+     [] {
+         Session s;
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         EXPECT_TRUE(fs::exists(s.UserDoes()));
+         s.caller.HangUp();
+         EXPECT_EQ(WaitExit(s.run), pc::ExitCarrierLost);
+         EXPECT_FALSE(fs::exists(s.UserDoes()));
+     }},
+    {"UserDoesIsGoneAfterATimeOut",
+     [] {
+         Session s({"--time", "1"});
+         EXPECT_TRUE(s.caller.ReadUntil("NO MORE TIME LEFT", 70000));
+         EXPECT_EQ(WaitExit(s.run, 70000), pc::ExitHungUp);
+         EXPECT_FALSE(fs::exists(s.UserDoes()));
+     }},
+    {"AWallRowAfterAScrollHoldsNothingOfTheLineBefore",
+     [] {
+         const liner::LinerStoreRecord wall = FullWall();
+         Session s({}, &wall);
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         s.caller.ReadUntilIdle(300);
+         EXPECT_EQ(Cells(s.Screen(), 6, 21, 58), std::string(58, 'L'));
+         s.Step("\r\r", "Enter to save line");
+         const ScreenRows screen = s.Screen();
+         // Slot 2's short line moved up into the row of the long one.
+         EXPECT_EQ(Cells(screen, 6, 3, 7), "Writer2");
+         EXPECT_EQ(Cells(screen, 6, 21, 58), "s" + std::string(57, ' '));
+         EXPECT_EQ(Cells(screen, 7, 21, 58), "line 3" + std::string(52, ' '));
+         s.caller.Send("\x1b");
+         EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
+     }},
+    {"TheMenuHintIsShownOnlyWithTheMenuAndTheFrameCloses",
+     [] {
+         Session s;
+         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
+         s.caller.ReadUntilIdle(200);
+         ScreenRows screen = s.Screen();
+         EXPECT_TRUE(ScreenHolds(screen, MenuHint));
+         EXPECT_EQ(Cells(screen, 5, 79, 1), "┐");
+         for (int row = 6; row <= 18; ++row) EXPECT_EQ(Cells(screen, row, 79, 1), "│") << row;
+         EXPECT_EQ(Cells(screen, 19, 79, 1), "┘");
+         EXPECT_EQ(RowText(screen, 20).substr(0, 11), std::string(11, ' '));
+         s.Step("\r", "Sign with handle");
+         EXPECT_FALSE(ScreenHolds(s.Screen(), MenuHint));
+         s.Step("\r", "Enter to save line");
+         EXPECT_FALSE(ScreenHolds(s.Screen(), MenuHint));
+         s.Step("hi\r", "Save the line");
+         EXPECT_FALSE(ScreenHolds(s.Screen(), MenuHint));
+         s.caller.Send("\x1b");
+         EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
+     }},
+};
+
+class CallerSession : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(CallerSession, Row) {
+    Rows[GetParam()].run();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, CallerSession, ::testing::Range<size_t>(0, std::size(Rows)),
+                         [](const ::testing::TestParamInfo<size_t>& info) {
+                             return std::string(Rows[info.param].name);
+                         });
+
+} // namespace
