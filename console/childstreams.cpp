@@ -19,11 +19,15 @@ pc::ChildStreams SysopStreams() {
     viewerTerminal = pc::ViewerTerminalForChild();
     if (viewerTerminal >= 0) {
         s.in = s.out = s.err = viewerTerminal;
+        s.sysopTerminal = true;
         return s;
     }
     switch (pc::ActiveDisplay()) {
-    case pc::DisplayKind::Terminal: break; // the door's own terminal
-    case pc::DisplayKind::Device: s.in = s.out = s.err = pc::SysopTerminalFd(); break;
+    case pc::DisplayKind::Terminal: s.sysopTerminal = true; break; // the door's own terminal
+    case pc::DisplayKind::Device:
+        s.in = s.out = s.err = pc::SysopTerminalFd();
+        s.sysopTerminal = true;
+        break;
     // Nothing to read, nowhere to write: the door has no sysop's terminal.
     default: s.in = s.out = s.err = pc::NullDevice(); break;
     }
@@ -39,6 +43,7 @@ void DirectChildStreams(ChildFor who) {
         pc::FossilPortDescriptors(kit::TerminalState.ComPort, in, out)) {
         s.in = in;
         s.out = out;
+        s.sysopTerminal = false;
     }
     pc::SetChildStreams(s);
 }

@@ -8,7 +8,9 @@
 #include "liner/screenpos.h"
 #include "liner/userdoes.h"
 #include "liner/wallsave.h"
+#include "platform/bios.h"
 #include "platform/runtime.h"
+#include "platform/screentext.h"
 
 #include <algorithm>
 #include <string>
@@ -46,6 +48,7 @@ void LeaveDoor() {
     kit::WriteLnColor(0, 11, 0, TitleLine);
     kit::WriteLnColor(0, 10, 0, LineNotSaved() ? NotSavedLine : AdvertLine1);
     kit::WriteLnColor(0, 7, 0, AdvertLine2);
+    pc::KeepRowsForTerminalLeftBehind(0);
     dv::WaitHundredths(30);
     pc::Halt(pc::ExitNormal);
 }
@@ -58,6 +61,7 @@ void AbortEdit() {
     const int row = NoticeRow();
     NoticeLine(row, 11, TitleLine);
     NoticeLine(row + 1, 7, AdvertLine2);
+    pc::KeepRowsForTerminalLeftBehind(row - 1);
     pc::Halt(pc::ExitNormal);
 }
 

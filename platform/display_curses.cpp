@@ -518,7 +518,10 @@ void StopTerminalBackend(const char* message) {
     endwin();
     // What the program left on its screen stays readable on the terminal
     // after curses has given it back (its closing lines, its report).
-    if (keepScreen) std::fputs(PageAboveCursorAsText().c_str(), term->out);
+    if (keepScreen) {
+        std::fputs(TakeKeptRows().c_str(), term->out);
+        std::fputs(PageAboveCursorAsText().c_str(), term->out);
+    }
     if (message) {
         std::fprintf(term->out, "%s\n", message);
         std::fflush(term->out);

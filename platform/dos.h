@@ -137,6 +137,10 @@ void SetArgs(int argc, char** argv);
 // blocking descriptors whatever the door uses them as.
 struct ChildStreams {
     int in = -1, out = -1, err = -1;
+    // The child's input is the sysop's terminal: the child gets it with job
+    // control (its own process group in the terminal's foreground, or a
+    // pseudo-terminal in between when it is not this program's own).
+    bool sysopTerminal = false;
 };
 void SetChildStreams(const ChildStreams& streams);
 

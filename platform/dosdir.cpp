@@ -1,5 +1,7 @@
 // Directory services, the environment, the command line and child programs.
 #include "platform/dos.h"
+
+#include "platform/jobcontrol.h"
 #include "platform/nocase.h"
 #include "platform/runtime.h"
 
@@ -263,6 +265,13 @@ void Exec(std::string_view program, std::string_view commandLine) {
     const int given[3] = {childStreams.in, childStreams.out, childStreams.err};
     int savedFlags[3];
     for (int i = 0; i < 3; ++i) savedFlags[i] = fcntl(given[i] >= 0 ? given[i] : i, F_GETFL);
+    // A child whose input is a terminal (the sysop's shell) gets it as its
+    // own, with job control.
+    const int stdinFd = given[0] >= 0 ? given[0] : 0;
+    const bool onTerminal = childStreams.sysopTerminal && CanHandOverTerminal(stdinFd);
+    // A terminal that is not this program's own gets a pseudo-terminal in
+    // between, for the same job control.
+    TerminalRelay relay(childStreams.sysopTerminal && !onTerminal ? stdinFd : -1);
     pid_t pid = fork();
     if (pid < 0) {
         sigaction(SIGINT, &oldInt, nullptr);
@@ -280,11 +289,32 @@ void Exec(std::string_view program, std::string_view commandLine) {
         std::signal(SIGQUIT, SIG_DFL);
         std::signal(SIGPIPE, SIG_DFL);
         std::signal(SIGHUP, SIG_DFL);
+        if (relay.Active())
+            relay.ChildSide();
+        else if (onTerminal)
+            JoinOwnProcessGroup();
         execv(prog.c_str(), cargv.data());
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    {
+        TerminalHandOver terminal(onTerminal ? stdinFd : -1, pid);
+        relay.Start();
+        // A child stopped from its terminal (Ctrl-Z at a program without
+        // job control of its own) would hold the door for ever: it goes on.
+        for (;;) {
+            relay.Pump(relay.Active() ? 50 : 0);
+            const pid_t r = waitpid(pid, &status, WUNTRACED | (relay.Active() ? WNOHANG : 0));
+            if (r < 0 && errno == EINTR) continue;
+            if (r == 0) continue;
+            if (r == pid && WIFSTOPPED(status)) {
+                kill(-pid, SIGCONT);
+                kill(pid, SIGCONT);
+                continue;
+            }
+            break;
+        }
+        relay.Drain();
     }
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);

@@ -8,6 +8,8 @@ namespace pc {
 
 namespace {
 
+std::string keptRows;
+
 // ANSI colour number of a PC colour (the low three bits).
 constexpr int AnsiOfPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 
@@ -21,10 +23,10 @@ std::string Sgr(uint8_t attr) {
 
 } // namespace
 
-std::string PageAboveCursorAsText() {
+std::string PageRowsAsText(int first, int last) {
     VideoState v = CurrentVideo();
     std::string out;
-    for (int row = 0; row < v.cursorRow && row < 25; ++row) {
+    for (int row = first < 0 ? 0 : first; row < last && row < 25; ++row) {
         auto cell = [&](int col) {
             return static_cast<uint16_t>(v.pageOffset + row * 160 + col * 2);
         };
@@ -47,6 +49,20 @@ std::string PageAboveCursorAsText() {
         out += "\x1b[0m\n";
     }
     return out;
+}
+
+std::string PageAboveCursorAsText() {
+    return PageRowsAsText(0, CurrentVideo().cursorRow);
+}
+
+void KeepRowsForTerminalLeftBehind(int first) {
+    keptRows += PageRowsAsText(first, CurrentVideo().cursorRow);
+}
+
+std::string TakeKeptRows() {
+    std::string rows;
+    rows.swap(keptRows);
+    return rows;
 }
 
 } // namespace pc
