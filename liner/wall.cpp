@@ -7,6 +7,7 @@
 #include "liner/records/doorfiles.h"
 #include "liner/records/linerstore.h"
 #include "liner/records/textfit.h"
+#include "liner/safetext.h"
 #include "liner/screenpos.h"
 
 #include <string>
@@ -35,17 +36,18 @@ void DrawWall() {
     for (int k = 0; k < SlotCount; ++k) {
         const int row = LinerState.WallRow;
         WriteAt(Config.XPos[NamesPos], Config.YPos[NamesPos] + row, fg,
-                PadName(LinerStore.Names[k].view(), WallNameWidth));
+                PadName(SafeNameText(LinerStore.Names[k].view()), WallNameWidth));
         MoveTo(Config.XPos[LinesPos], Config.YPos[LinesPos] + row);
         if (LinerStore.Names[k].empty()) break;
         LinerState.WorkLine = LinerStore.Lines[k];
         LinerState.ColorBuffer = LinerStore.Colors[k];
         if (Config.MacrosOn) ExpandMacros();
-        const std::string_view line = LinerState.WorkLine.view();
+        // The line and the values its macros put in come from outside.
+        const std::string line = SafeLineText(LinerState.WorkLine.view());
         const std::string_view colors = LinerState.ColorBuffer.view();
         for (size_t i = 0; i < line.size() && i < most; ++i) {
             uint8_t code = i < colors.size() ? static_cast<uint8_t>(colors[i]) : 0;
-            kit::WriteColor(0, ColorAttr(code), 0, line.substr(i, 1));
+            kit::WriteColor(0, ColorAttr(code), 0, std::string_view(line).substr(i, 1));
         }
         LinerState.WallRow = static_cast<int16_t>(LinerState.WallRow + 1);
     }
@@ -74,10 +76,10 @@ void AddLine() {
 
     WriteAt(nameColumn, nameRow, fg, PadVisible(Dots40, lengthNames));
     if (LinerState.SignWithName) {
-        LinerStore.Names[k] = DoorExitInfo.Name;
+        LinerStore.Names[k] = SafeNameText(DoorExitInfo.Name.view());
         WriteAt(nameColumn, nameRow, fg, PadName(LinerStore.Names[k].view(), lengthNames));
     } else if (LinerState.SignWithHandle) {
-        LinerStore.Names[k] = DoorExitInfo.Handle;
+        LinerStore.Names[k] = SafeNameText(DoorExitInfo.Handle.view());
         WriteAt(nameColumn, nameRow, fg, PadName(LinerStore.Names[k].view(), WallNameWidth));
     }
 
