@@ -43,6 +43,13 @@ struct DoorRun {
 // (no FOSSIL driver for the caller's port).
 DoorRun StartDoor(const DoorSite& site, const std::string& nodeDir, const std::string& node = "1",
                   const std::vector<std::string>& extraEnv = {}, bool link = true);
+// The same on a link the test made: doorEnd becomes the door's descriptor 3
+// (closed here afterwards), callerEnd the caller's end. linkOptions is
+// appended to the port's link ("" or ",telnet,utf8"); "none" answers no port.
+DoorRun StartDoorOnLink(const DoorSite& site, const std::string& nodeDir, int doorEnd,
+                        int callerEnd, const std::string& linkOptions,
+                        const std::string& node = "1",
+                        const std::vector<std::string>& extraEnv = {});
 // Waits for the end of the program (at most timeoutMs); its exit code, or
 // -1 when it had to be killed.
 int WaitExit(DoorRun& run, int timeoutMs = 15000);
