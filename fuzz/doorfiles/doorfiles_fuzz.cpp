@@ -2,10 +2,11 @@
 // drawing: the first byte of the input chooses which of vexline.dat,
 // vexline.cfg, EXITINFO.BBS and CONFIG.RA the rest becomes (the others are
 // sound), then the files are loaded and the wall is drawn for an ANSI
-// caller with macros on. Whatever the files hold, the caller gets no
-// control character but the ESC of the door's own colour and cursor
-// sequences.
+// caller with macros on, and the sysop's status pages are shown. Whatever
+// the files hold, the caller gets no control character but the ESC of the
+// door's own colour and cursor sequences.
 #include "fuzz/support/fuzzpc.h"
+#include "console/statuspage.h"
 #include "kit/state/exitinfo.h"
 #include "liner/linerstate.h"
 #include "liner/records/configra.h"
@@ -34,6 +35,11 @@ template <class Record> std::string Bytes(const Record& r) {
 void Draw() {
     liner::LinerStateDefaults();
     liner::DrawWall();
+}
+
+// The sysop's status pages show the same records on the local screen.
+void Pages() {
+    for (uint16_t page = 1; page <= 11; ++page) console::ShowStatusPage(page);
 }
 
 // The first place where the stream holds a control character that is not
@@ -66,14 +72,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     wall.Lines[0] = "Hello @NAME@";
     wall.Colors[0] = "\x0c\x0c\x0c";
 
-    const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
     const uint8_t which = data[0] & 3;
+    // Bit 2: the file is padded with zeros to its record's size, so that
+    // the contents, not only the length, get explored.
+    if (data[0] & 4) {
+        const size_t sizes[] = {sizeof(liner::LinerStoreRecord), sizeof(liner::ConfigRecord),
+                                sizeof(kit::ExitInfoRecord), sizeof(liner::ConfigRaRecord)};
+        if (rest.size() < sizes[which]) rest.resize(sizes[which], '\0');
+    }
     fuzz::PutFile("vexline.dat", which == 0 ? rest : Bytes(wall));
     fuzz::PutFile("vexline.cfg", which == 1 ? rest : config);
     fuzz::PutFile("EXITINFO.BBS", which == 2 ? rest : Bytes(info));
     fuzz::PutFile("CONFIG.RA", which == 3 ? rest : Bytes(ra));
-    if (fuzz::RunProgram(Draw) == 0)
-        fuzz::Check(ForeignControl(fuzz::Sent()) == std::string_view::npos,
-                    "a control character from a file reached the caller");
+    if (fuzz::RunProgram(Draw) != 0) return 0;
+    fuzz::Check(ForeignControl(fuzz::Sent()) == std::string_view::npos,
+                "a control character from a file reached the caller");
+    fuzz::RunProgram(Pages);
     return 0;
 }

@@ -1,4 +1,5 @@
-// EXITINFO.BBS as the BBS left it: the input is the file. The kit's copy is
+// EXITINFO.BBS as the BBS left it: the input (after its first byte) is the
+// file. The kit's copy is
 // read, the record is changed and written back as the sysop's keys do
 // (in place and anew), and every byte the change leaves alone comes back
 // as it was read.
@@ -30,8 +31,13 @@ void Update() {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
     fuzz::FreshPc(true);
-    const std::string before(reinterpret_cast<const char*>(data), size);
+    // The first byte, when odd, pads the rest with zeros to one record, so
+    // that the contents get explored and not only short files.
+    std::string before(reinterpret_cast<const char*>(data + 1), size - 1);
+    if ((data[0] & 1) && before.size() < sizeof(kit::ExitInfoRecord))
+        before.resize(sizeof(kit::ExitInfoRecord), '\0');
     fuzz::PutFile("EXITINFO.BBS", before);
     if (fuzz::RunProgram(Update) != 0) return 0; // too short: a run-time error
     const std::string after = ReadBack();
