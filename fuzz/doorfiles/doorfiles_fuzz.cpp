@@ -5,8 +5,8 @@
 // caller with macros on, and the sysop's status pages are shown. Whatever
 // the files hold, the caller gets no control character but the ESC of the
 // door's own colour and cursor sequences.
-#include "fuzz/support/fuzzpc.h"
 #include "console/statuspage.h"
+#include "fuzz/support/fuzzpc.h"
 #include "kit/state/exitinfo.h"
 #include "liner/linerstate.h"
 #include "liner/records/configra.h"
