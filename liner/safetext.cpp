@@ -20,6 +20,14 @@ bool ColorCodeAt(std::string_view text, size_t at) {
            IsHexDigit(text[at + 2]) && IsHexDigit(text[at + 3]);
 }
 
+// The start of a colour code that the end of the text cuts off: Ctrl-K,
+// with "[" and a digit as far as the text goes.
+bool CutCodeAt(std::string_view text, size_t at) {
+    if (text[at] != CtrlK || at + 4 <= text.size()) return false;
+    if (at + 1 < text.size() && text[at + 1] != '[') return false;
+    return at + 2 >= text.size() || IsHexDigit(text[at + 2]);
+}
+
 } // namespace
 
 char SafeChar(char ch) {
@@ -33,13 +41,17 @@ std::string SafeLineText(std::string_view text) {
 }
 
 std::string SafeNameText(std::string_view text) {
-    std::string out(text);
-    for (size_t i = 0; i < out.size(); ++i) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
         if (ColorCodeAt(text, i)) {
+            out.append(text.substr(i, 4));
             i += 3;
-            continue;
+        } else if (CutCodeAt(text, i)) {
+            break;
+        } else {
+            out += SafeChar(text[i]);
         }
-        out[i] = SafeChar(out[i]);
     }
     return out;
 }

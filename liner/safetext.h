@@ -22,7 +22,9 @@ char SafeChar(char ch);
 std::string SafeLineText(std::string_view text);
 // A name on the wall: the same, except that a whole embedded colour code
 // (Ctrl-K, "[", two hexadecimal digits) stays, as the door's output turns
-// it into a colour and never sends its Ctrl-K.
+// it into a colour and never sends its Ctrl-K, and that a code cut off by
+// the end of the text (when a name is cut to its width) is left out, as
+// the output would show nothing of it either.
 std::string SafeNameText(std::string_view text);
 
 } // namespace liner

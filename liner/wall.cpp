@@ -24,6 +24,13 @@ void WriteAt(int column, int row, uint8_t foreground, std::string_view text) {
     kit::WriteColor(0, foreground, 0, text);
 }
 
+// A name from outside fitted to its width: made safe first, so that only
+// its whole colour codes count as taking no room, and again after the fit,
+// which may cut a code at the end.
+std::string ShownName(std::string_view name, int width) {
+    return SafeNameText(PadName(SafeNameText(name), width));
+}
+
 } // namespace
 
 void DrawWall() {
@@ -36,7 +43,7 @@ void DrawWall() {
     for (int k = 0; k < SlotCount; ++k) {
         const int row = LinerState.WallRow;
         WriteAt(Config.XPos[NamesPos], Config.YPos[NamesPos] + row, fg,
-                PadName(SafeNameText(LinerStore.Names[k].view()), WallNameWidth));
+                ShownName(LinerStore.Names[k].view(), WallNameWidth));
         MoveTo(Config.XPos[LinesPos], Config.YPos[LinesPos] + row);
         if (LinerStore.Names[k].empty()) break;
         LinerState.WorkLine = LinerStore.Lines[k];
@@ -77,10 +84,10 @@ void AddLine() {
     WriteAt(nameColumn, nameRow, fg, PadVisible(Dots40, lengthNames));
     if (LinerState.SignWithName) {
         LinerStore.Names[k] = SafeNameText(DoorExitInfo.Name.view());
-        WriteAt(nameColumn, nameRow, fg, PadName(LinerStore.Names[k].view(), lengthNames));
+        WriteAt(nameColumn, nameRow, fg, ShownName(LinerStore.Names[k].view(), lengthNames));
     } else if (LinerState.SignWithHandle) {
         LinerStore.Names[k] = SafeNameText(DoorExitInfo.Handle.view());
-        WriteAt(nameColumn, nameRow, fg, PadName(LinerStore.Names[k].view(), WallNameWidth));
+        WriteAt(nameColumn, nameRow, fg, ShownName(LinerStore.Names[k].view(), WallNameWidth));
     }
 
     WriteAt(Config.XPos[LinesPos], lineRow, fg, PadVisible(Dots64, lengthLines));

@@ -94,6 +94,10 @@ TEST(HostileText, ControlsInNamesAndLinesReachNoTerminal) {
         wall.Lines[0] = "a\x1b[6nb\x0b"
                         "c\x7f@HANDLE@";
         wall.Colors[0] = std::string(11, '\x0e');
+        // A colour code that the name's width cuts just after its Ctrl-K.
+        const std::string cut = "NNNNNNNNNNNNNNNNNNN\x0b[1E";
+        wall.Names[1] = cut;
+        wall.Lines[1] = "ok";
         WriteFile(site.DoorDir() + "/vexline.dat", &wall, sizeof wall);
     }
 
@@ -126,8 +130,11 @@ TEST(HostileText, ControlsInNamesAndLinesReachNoTerminal) {
         EXPECT_EQ(Cells(*s, 6, 3, 9), "Mal?[2J?\xC2\xB7") << RowText(*s, 6);
         EXPECT_EQ((*s)[5][2].fg, 12);
         EXPECT_EQ(Cells(*s, 6, 21, 13), "a?[6nb?c?h???") << RowText(*s, 6);
-        EXPECT_EQ(Cells(*s, 7, 3, 16), "Eve?]0;pwn??[6n\xC2\xB7") << RowText(*s, 7);
-        EXPECT_EQ(Cells(*s, 7, 21, 2), "hi") << RowText(*s, 7);
+        // The cut code shows nothing, not even a stand-in.
+        EXPECT_EQ(RowText(*s, 7).find('?'), std::string::npos) << RowText(*s, 7);
+        EXPECT_NE(RowText(*s, 7).find("NNNNNNNNNNNNNNNN"), std::string::npos) << RowText(*s, 7);
+        EXPECT_EQ(Cells(*s, 8, 3, 16), "Eve?]0;pwn??[6n\xC2\xB7") << RowText(*s, 8);
+        EXPECT_EQ(Cells(*s, 8, 21, 2), "hi") << RowText(*s, 8);
     }
 }
 

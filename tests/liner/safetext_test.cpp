@@ -1,6 +1,6 @@
 // Outside text made safe for the wall: control characters become "?", the
 // text keeps its length, CP437 glyphs stay, and in names a whole colour
-// code stays while a broken one does not.
+// code stays, one cut off by the end goes, and a broken one shows.
 #include "liner/safetext.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +21,9 @@ TEST(SafeText, ControlsBecomeStandInsAndColourCodesStayInNamesOnly) {
         {"an OSC title", "\x1b]0;x\x07", "?]0;x?", "?]0;x?"},
         {"a whole colour code", "\x0b[1Ea", "?[1Ea", "\x0b[1Ea"},
         {"lower-case digits, as the output reads them", "\x0b[0c", "?[0c", "\x0b[0c"},
-        {"a code cut off by the end", "a\x0b[1", "a?[1", "a?[1"},
+        {"a code cut off by the end", "a\x0b[1", "a?[1", "a"},
+        {"a code cut off after its Ctrl-K", "ab\x0b", "ab?", "ab"},
+        {"a code cut off after its bracket", "ab\x0b[", "ab?[", "ab"},
         {"a code with other characters", "\x0b[G1\x0b[1\x1b", "?[G1?[1?", "?[G1?[1?"},
         {"Ctrl-K without a bracket",
          "\x0b"
