@@ -48,7 +48,7 @@ for t in "${targets[@]}"; do
   echo "== fuzz $t: ${seconds}s"
   log="$out/artifacts/$t.log"
   if (cd "$out" && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    "$out/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=1024 \
+    "$out/fuzz/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       "${parallel[@]}" -print_final_stats=1 -artifact_prefix="$out/artifacts/$t-" \
       "$corpus" "$root/fuzz/$t/corpus") >"$log" 2>&1; then
     grep -h -E "^stat::number_of_executed_units|^Done" "$log" | tail -1 || true
