@@ -7,6 +7,7 @@
 #include "liner/records/doorfiles.h"
 #include "liner/records/linerstore.h"
 #include "liner/records/textfit.h"
+#include "liner/safetext.h"
 #include "liner/screenpos.h"
 
 #include <string>
@@ -23,6 +24,13 @@ void WriteAt(int column, int row, uint8_t foreground, std::string_view text) {
     kit::WriteColor(0, foreground, 0, text);
 }
 
+// A name from outside fitted to its width: made safe first, so that only
+// its whole colour codes count as taking no room, and again after the fit,
+// which may cut a code at the end.
+std::string ShownName(std::string_view name, int width) {
+    return SafeNameText(PadName(SafeNameText(name), width));
+}
+
 // Draws every filled slot of the wall in memory. Over a wall already on the
 // screen each line is followed by blanks to the full width, so no tail of
 // the line that stood there before is left.
@@ -35,18 +43,19 @@ void DrawSlots(bool overOldWall) {
     for (int k = 0; k < SlotCount; ++k) {
         const int row = LinerState.WallRow;
         WriteAt(Config.XPos[NamesPos], Config.YPos[NamesPos] + row, fg,
-                PadName(LinerStore.Names[k].view(), WallNameWidth));
+                ShownName(LinerStore.Names[k].view(), WallNameWidth));
         MoveTo(Config.XPos[LinesPos], Config.YPos[LinesPos] + row);
         if (LinerStore.Names[k].empty()) break;
         LinerState.WorkLine = LinerStore.Lines[k];
         LinerState.ColorBuffer = LinerStore.Colors[k];
         if (Config.MacrosOn) ExpandMacros();
-        const std::string_view line = LinerState.WorkLine.view();
+        // The line and the values its macros put in come from outside.
+        const std::string line = SafeLineText(LinerState.WorkLine.view());
         const std::string_view colors = LinerState.ColorBuffer.view();
         size_t i = 0;
         for (; i < line.size() && i < most; ++i) {
             uint8_t code = i < colors.size() ? static_cast<uint8_t>(colors[i]) : 0;
-            kit::WriteColor(0, ColorAttr(code), 0, line.substr(i, 1));
+            kit::WriteColor(0, ColorAttr(code), 0, std::string_view(line).substr(i, 1));
         }
         if (overOldWall && i < most) kit::WriteColor(0, 7, 0, std::string(most - i, ' '));
         LinerState.WallRow = static_cast<int16_t>(LinerState.WallRow + 1);
@@ -83,11 +92,11 @@ void AddLine() {
 
     WriteAt(nameColumn, nameRow, fg, PadVisible(Dots40, lengthNames));
     if (LinerState.SignWithName) {
-        LinerStore.Names[k] = DoorExitInfo.Name;
-        WriteAt(nameColumn, nameRow, fg, PadName(LinerStore.Names[k].view(), lengthNames));
+        LinerStore.Names[k] = SafeNameText(DoorExitInfo.Name.view());
+        WriteAt(nameColumn, nameRow, fg, ShownName(LinerStore.Names[k].view(), lengthNames));
     } else if (LinerState.SignWithHandle) {
-        LinerStore.Names[k] = DoorExitInfo.Handle;
-        WriteAt(nameColumn, nameRow, fg, PadName(LinerStore.Names[k].view(), WallNameWidth));
+        LinerStore.Names[k] = SafeNameText(DoorExitInfo.Handle.view());
+        WriteAt(nameColumn, nameRow, fg, ShownName(LinerStore.Names[k].view(), WallNameWidth));
     }
 
     WriteAt(Config.XPos[LinesPos], lineRow, fg, PadVisible(Dots64, lengthLines));

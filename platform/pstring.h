@@ -35,7 +35,8 @@ template <size_t N> struct PString {
 
     void Assign(std::string_view s) {
         size_t n = s.size() < N ? s.size() : N;
-        std::memmove(data, s.data(), n);
+        // An empty view may have no characters at all (a null pointer).
+        if (n != 0) std::memmove(data, s.data(), n);
         len = static_cast<uint8_t>(n);
     }
 

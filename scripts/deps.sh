@@ -19,6 +19,7 @@ VEX_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev   # tests and benchmarks
   tmux socat inetutils-telnet xvfb xdotool x11-apps clang-format strace
   systemd                              # systemd-socket-activate, for the telnet node's units
+  clang libclang-rt-14-dev             # the fuzz targets (libFuzzer is in the runtime package)
 )
 
 vex_missing_packages() {

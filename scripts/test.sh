@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a build with warnings as errors,
 # a check of the source formatting, then a second build with
-# AddressSanitizer and UndefinedBehaviorSanitizer that runs the unit tests.
+# AddressSanitizer and UndefinedBehaviorSanitizer that runs the unit tests,
+# and last the fuzz targets built with clang, each run for a few seconds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/deps.sh
@@ -25,4 +26,6 @@ cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEX_WERROR=ON -DVEX
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" --timeout 300 -LE 'e2e|tmux|xvfb'
+echo "== fuzzing (each target a few seconds)"
+scripts/fuzz.sh "${VEX_FUZZ_SECONDS:-6}"
 echo "== all tests passed"

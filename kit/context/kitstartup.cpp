@@ -71,7 +71,10 @@ void GetThisNode(int index) {
     std::string node = p.size() > 2 ? p.substr(2, 3) : std::string{};
     if (node.size() == 1) node = "0" + node;
     if (node.size() == 2) node = "0" + node;
-    DoorState.ThisNode = node;
+    // The node becomes part of the debug log's file name: one that would
+    // name another directory is refused and the node stays as it was.
+    if (node.find_first_of("\\/") == std::string::npos && node.find("..") == std::string::npos)
+        DoorState.ThisNode = node;
     WriteLog("GetThisNode = " + DoorState.ThisNode.str());
 }
 

@@ -82,15 +82,25 @@ std::string DoorSite::MakeNode(const std::string& name, const std::vector<std::s
 DoorRun StartDoor(const DoorSite& site, const std::string& nodeDir, const std::string& node,
                   const std::vector<std::string>& extraEnv, bool link,
                   const std::vector<std::string>& launcher) {
-    DoorRun run;
     int sv[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return run;
+    if (socketpair(AF_UNIX, SOCK_STREAM, 0, sv) != 0) return DoorRun{};
+    return StartDoorOnLink(site, nodeDir, sv[1], sv[0], link ? "" : "none", node, extraEnv,
+                           launcher);
+}
+
+DoorRun StartDoorOnLink(const DoorSite& site, const std::string& nodeDir, int doorEnd,
+                        int callerEnd, const std::string& linkOptions, const std::string& node,
+                        const std::vector<std::string>& extraEnv,
+                        const std::vector<std::string>& launcher) {
+    DoorRun run;
+    const bool link = linkOptions != "none";
+    int sv[2] = {callerEnd, doorEnd};
     static int counter = 0;
     run.dump = site.Root() + "/screen" + std::to_string(++counter) + ".bin";
     run.log = site.Root() + "/log" + std::to_string(counter) + ".txt";
     std::vector<std::string> env = {
         "RA=" + site.RaDir(),
-        std::string("VEX_FOSSIL=") + (link ? "COM1=fd:3;*=none" : "none"),
+        std::string("VEX_FOSSIL=") + (link ? "COM1=fd:3" + linkOptions + ";*=none" : "none"),
         "VEX_SCREEN_DUMP=" + run.dump,
         "PATH=/usr/bin:/bin",
         "TERM=dumb",

@@ -45,6 +45,14 @@ struct DoorRun {
 DoorRun StartDoor(const DoorSite& site, const std::string& nodeDir, const std::string& node = "1",
                   const std::vector<std::string>& extraEnv = {}, bool link = true,
                   const std::vector<std::string>& launcher = {});
+// The same on a link the test made: doorEnd becomes the door's descriptor 3
+// (closed here afterwards), callerEnd the caller's end. linkOptions is
+// appended to the port's link ("" or ",telnet,utf8"); "none" answers no port.
+DoorRun StartDoorOnLink(const DoorSite& site, const std::string& nodeDir, int doorEnd,
+                        int callerEnd, const std::string& linkOptions,
+                        const std::string& node = "1",
+                        const std::vector<std::string>& extraEnv = {},
+                        const std::vector<std::string>& launcher = {});
 // Waits for the end of the program (at most timeoutMs); its exit code, or
 // -1 when it had to be killed.
 int WaitExit(DoorRun& run, int timeoutMs = 15000);

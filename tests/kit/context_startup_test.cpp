@@ -26,9 +26,23 @@ TEST_F(KitTest, NodeSwitchKeepsThreeCharactersWithLeadingZeros) {
         std::vector<std::string> params;
         const char* node;
     } cases[] = {
-        {{"/N5"}, "005"}, {{"/N12"}, "012"},       {{"/N1234"}, "123"},
-        {{"/N"}, ""},     {{"/n7"}, "007"},        {{}, "001"},
-        {{"3"}, "001"},   {{"/N4", "/N9"}, "009"}, {{"X", "/N22", "/debugx"}, "022"},
+        {{"/N5"}, "005"},
+        {{"/N12"}, "012"},
+        {{"/N1234"}, "123"},
+        {{"/N"}, ""},
+        {{"/n7"}, "007"},
+        {{}, "001"},
+        {{"3"}, "001"},
+        {{"/N4", "/N9"}, "009"},
+        {{"X", "/N22", "/debugx"}, "022"},
+        // A node that would take the debug log into another directory is
+        // refused; the node stays as it was.
+        {{"/N/"}, "001"},
+        {{"/N../x"}, "001"},
+        {{"/N1/.."}, "001"},
+        {{"/N5", "/N\\a"}, "005"},
+        {{"/N.."}, "001"},
+        {{"/N1.2"}, "1.2"},
     };
     for (const auto& c : cases) {
         SetArgs(c.params);

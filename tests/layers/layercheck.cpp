@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> errors;
     const layers::LayerTable table = layers::ParseLayerTable(text.str(), errors);
     for (const std::string& e : layers::CheckTable(table)) errors.push_back(e);
-    for (const std::string& e : layers::CheckTree(table, root, {"build", "tests", "bench"}))
+    for (const std::string& e : layers::CheckTree(table, root, {"build", "tests", "bench", "fuzz"}))
         errors.push_back(e);
     for (const std::string& e : errors) std::cout << e << "\n";
     if (!errors.empty()) return 1;
