@@ -3,7 +3,7 @@
 #include "kit/state/terminalstate.h"
 #include "platform/display.h"
 #include "platform/dos.h"
-#include "platform/fossil/fossil.h"
+#include "platform/fossil/relay.h"
 #include "platform/nulldevice.h"
 
 namespace console {
@@ -25,17 +25,16 @@ pc::ChildStreams SysopStreams() {
 
 void DirectChildStreams(ChildFor who) {
     pc::ChildStreams s = SysopStreams();
-    int in = -1, out = -1;
-    if (who == ChildFor::Caller && !kit::TerminalState.LocalMode &&
-        pc::FossilPortDescriptors(kit::TerminalState.ComPort, in, out)) {
-        s.in = in;
-        s.out = out;
-    }
+    // The caller's line, after what the door sent: relayed through the
+    // driver on a telnet or UTF-8 link.
+    if (who == ChildFor::Caller && !kit::TerminalState.LocalMode)
+        pc::FossilHandOver(kit::TerminalState.ComPort, s);
     pc::SetChildStreams(s);
 }
 
 void ResetChildStreams() {
     pc::SetChildStreams({});
+    pc::FossilTakeBack();
 }
 
 } // namespace console

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -112,6 +113,25 @@ void SearchDirectory(const std::string& dir, const std::string& pattern, uint8_t
     }
     closedir(d);
     DosError = ioNoMoreFiles;
+}
+
+// Waits for the child's end; a pump runs meanwhile, woken by the child's
+// end through a process descriptor where the system has them.
+void WaitChild(pid_t pid, int& status, ChildPump* pump) {
+    if (!pump) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return;
+    }
+    constexpr int PumpMs = 500, PumpPollMs = 10;
+    int gone = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    for (;;) {
+        pump->Pump(gone, gone >= 0 ? PumpMs : PumpPollMs);
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+    }
+    if (gone >= 0) close(gone);
+    pump->Ended();
 }
 
 } // namespace
@@ -284,8 +304,7 @@ void Exec(std::string_view program, std::string_view commandLine) {
         _exit(127);
     }
     int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    WaitChild(pid, status, childStreams.pump);
     sigaction(SIGINT, &oldInt, nullptr);
     sigaction(SIGQUIT, &oldQuit, nullptr);
     for (int i = 0; i < 3; ++i)
