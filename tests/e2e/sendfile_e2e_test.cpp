@@ -97,4 +97,23 @@ TEST(DoorSendFile, AltUSendsTheFileWithSzToRzBehindTheCallersClient) {
     }
 }
 
+// The caller hangs up as the transfer begins: the protocol's streams end,
+// and the door finds the carrier gone and ends with code 1.
+TEST(DoorSendFile, ACallerWhoHangsUpDuringTheTransferEndsTheDoor) {
+    if (access("/usr/bin/sz", X_OK) != 0) GTEST_SKIP() << "lrzsz is not installed";
+    DoorSite site;
+    std::string node = site.MakeNode("node1");
+    std::ofstream(node + "/send.bin", std::ios::binary) << std::string(1 << 20, '\xff');
+    SetProtocol(site.RaDir() + "/CONFIG.RA", "sz -b");
+    DoorRun run = StartDoor(site, node, "1",
+                            {"VEX_FOSSIL=stdio,telnet", "VEX_HEADLESS_KEYS=<M-u>send.bin<Enter>"});
+    ASSERT_GT(run.pid, 0);
+    Caller caller(run.caller);
+    ASSERT_TRUE(caller.ReadUntil("**\x18"
+                                 "B00",
+                                 15000));
+    caller.HangUp();
+    EXPECT_EQ(WaitExit(run, 20000), pc::ExitCarrierLost) << ReadFile(run.log);
+}
+
 } // namespace
