@@ -177,13 +177,13 @@ void Relay::FromCaller() {
     if (!Telnet()) {
         if (childIn_) toChild_.append(reinterpret_cast<const char*>(buf), size_t(got));
     } else {
-        link_.data_.clear(), link_.reply_.clear();
-        link_.telnet_.Feed(buf, size_t(got), link_.data_, link_.reply_);
-        if (!link_.reply_.empty() && link_.tx_.Free() >= link_.reply_.size()) {
-            link_.Queue(reinterpret_cast<const uint8_t*>(link_.reply_.data()), link_.reply_.size());
+        std::string data, reply;
+        link_.telnet_.Feed(buf, size_t(got), data, reply);
+        if (!reply.empty() && link_.tx_.Free() >= reply.size()) {
+            link_.Queue(reinterpret_cast<const uint8_t*>(reply.data()), reply.size());
             link_.Drain();
         }
-        if (childIn_) toChild_ += link_.data_;
+        if (childIn_) toChild_ += data;
     }
     if (!toChild_.empty()) ToChild();
 }
@@ -211,7 +211,6 @@ bool Relay::FromChild() {
 }
 
 void Relay::Forward(const uint8_t* data, size_t n) {
-    bool wasEmpty = link_.tx_.Empty();
     bool nvt = Telnet() && !link_.telnet_.WeSendBinary();
     for (size_t i = 0; i < n; ++i) {
         uint8_t ch = data[i];
@@ -219,7 +218,6 @@ void Relay::Forward(const uint8_t* data, size_t n) {
         if (Telnet() && ch == telnet::IAC) link_.tx_.Push(ch);
         if (nvt && ch == '\r') link_.tx_.Push(0); // CR NUL: a CR as it stands
     }
-    link_.NoteQueued(wasEmpty);
     link_.Drain();
 }
 
