@@ -85,6 +85,7 @@ class Relay : public ChildPump {
     int mine_ = -1, theirs_ = -1;
     bool childOut_ = true; // the child's output can still bring bytes
     bool childIn_ = true;  // the child's input still takes bytes
+    bool shut_ = false;    // the driver's end is shut down: the caller went
     std::string toChild_;
 };
 
@@ -130,6 +131,7 @@ bool Relay::Start(int& childEnd) {
 }
 
 void Relay::Pump(int childGone, int ms) {
+    if (!Up() && !shut_) CallerGone(); // lost on a write or a hang-up seen meanwhile
     pollfd fds[5];
     nfds_t n = 0;
     int fromChild = -1, toChild = -1, fromCaller = -1, toCaller = -1;
@@ -225,6 +227,7 @@ void Relay::CallerGone() {
     link_.Lost();
     toChild_.clear();
     childIn_ = false;
+    shut_ = true;
     if (mine_ >= 0) shutdown(mine_, SHUT_RDWR);
 }
 

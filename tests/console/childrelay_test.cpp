@@ -223,20 +223,30 @@ TEST_F(ChildRelayTest, ARealSzReachesARealRzBehindATelnetClient) {
 }
 
 // A caller who hangs up while the child runs ends the child's streams; the
-// door then finds the carrier gone.
+// door then finds the carrier gone. A caller who only stops reading is
+// found out when the child's next byte cannot be sent.
 TEST_F(ChildRelayTest, ACallerWhoGoesEndsTheChild) {
-    for (const char* child : {"cat > /dev/null", "yes"}) {
-        SCOPED_TRACE(child);
+    struct Case {
+        const char* child;
+        int how; // the caller's shutdown
+    };
+    const Case cases[] = {
+        {"cat > /dev/null", SHUT_RDWR},
+        {"yes", SHUT_RDWR},
+        {"sleep 0.5; printf x; cat > /dev/null", SHUT_RD},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.child);
         Link(",telnet");
         std::thread caller([&] {
             std::string got;
             CallerReads(got, DoBinary);
             CallerSends(DontBinary + WontBinary);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            shutdown(sv[0], SHUT_RDWR);
+            shutdown(sv[0], c.how);
         });
         auto start = Clock::now();
-        RunForCaller(std::string("timeout 20 ") + child);
+        RunForCaller(std::string("timeout 20 sh -c '") + c.child + "'");
         caller.join();
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(10));
         EXPECT_FALSE(fossiltest::Carrier());
