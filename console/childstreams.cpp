@@ -4,7 +4,7 @@
 #include "platform/consoleshare.h"
 #include "platform/display.h"
 #include "platform/dos.h"
-#include "platform/fossil/fossil.h"
+#include "platform/fossil/relay.h"
 #include "platform/nulldevice.h"
 
 namespace console {
@@ -38,18 +38,20 @@ pc::ChildStreams SysopStreams() {
 
 void DirectChildStreams(ChildFor who) {
     pc::ChildStreams s = SysopStreams();
-    int in = -1, out = -1;
-    if (who == ChildFor::Caller && !kit::TerminalState.LocalMode &&
-        pc::FossilPortDescriptors(kit::TerminalState.ComPort, in, out)) {
-        s.in = in;
-        s.out = out;
-        s.sysopTerminal = false;
+    // The caller's line, after what the door sent: relayed through the
+    // driver on a telnet or UTF-8 link.
+    if (who == ChildFor::Caller && !kit::TerminalState.LocalMode) {
+        const int sysopIn = s.in;
+        pc::FossilHandOver(kit::TerminalState.ComPort, s);
+        // The caller's line is no terminal of the sysop's.
+        if (s.in != sysopIn) s.sysopTerminal = false;
     }
     pc::SetChildStreams(s);
 }
 
 void ResetChildStreams() {
     pc::SetChildStreams({});
+    pc::FossilTakeBack();
     if (viewerTerminal >= 0) pc::ChildOnViewerEnded();
     viewerTerminal = -1;
 }

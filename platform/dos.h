@@ -135,12 +135,25 @@ void SetArgs(int argc, char** argv);
 // Where the standard input, output and error of the child programs started
 // from now on go; -1 keeps the program's own. The child gets them as
 // blocking descriptors whatever the door uses them as.
+//
+// A pump keeps the door working while the child runs (moving the caller's
+// bytes between the link and the child's streams): Exec calls Pump until the
+// child has ended, then Ended once. Pump waits at most ms milliseconds for
+// its own descriptors and for childGone (readable when the child has ended;
+// -1 when the system cannot tell, then ms is short).
+class ChildPump {
+  public:
+    virtual ~ChildPump() = default;
+    virtual void Pump(int childGone, int ms) = 0;
+    virtual void Ended() = 0;
+};
 struct ChildStreams {
     int in = -1, out = -1, err = -1;
     // The child's input is the sysop's terminal: the child gets it with job
     // control (its own process group in the terminal's foreground, or a
     // pseudo-terminal in between when it is not this program's own).
     bool sysopTerminal = false;
+    ChildPump* pump = nullptr;
 };
 void SetChildStreams(const ChildStreams& streams);
 

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -114,6 +115,44 @@ void SearchDirectory(const std::string& dir, const std::string& pattern, uint8_t
     }
     closedir(d);
     DosError = ioNoMoreFiles;
+}
+
+// Waits for the child's end; a pump runs meanwhile, woken by the child's
+// end through a process descriptor where the system has them.
+void WaitChild(pid_t pid, int& status, ChildPump* pump) {
+    if (!pump) {
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        return;
+    }
+    constexpr int PumpMs = 500, PumpPollMs = 10;
+    int gone = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    for (;;) {
+        pump->Pump(gone, gone >= 0 ? PumpMs : PumpPollMs);
+        pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid || (r < 0 && errno != EINTR)) break;
+    }
+    if (gone >= 0) close(gone);
+    pump->Ended();
+}
+
+// Waits for the end of a child on the sysop's terminal, copying between the
+// terminal and the child's pseudo-terminal when there is one. A child
+// stopped from its terminal (Ctrl-Z at a program without job control of its
+// own) would hold the door for ever: it goes on.
+void WaitSysopChild(pid_t pid, int& status, TerminalRelay& relay) {
+    for (;;) {
+        relay.Pump(relay.Active() ? 50 : 0);
+        const pid_t r = waitpid(pid, &status, WUNTRACED | (relay.Active() ? WNOHANG : 0));
+        if (r < 0 && errno == EINTR) continue;
+        if (r == 0) continue;
+        if (r == pid && WIFSTOPPED(status)) {
+            kill(-pid, SIGCONT);
+            kill(pid, SIGCONT);
+            continue;
+        }
+        break;
+    }
 }
 
 } // namespace
@@ -300,20 +339,10 @@ void Exec(std::string_view program, std::string_view commandLine) {
     {
         TerminalHandOver terminal(onTerminal ? stdinFd : -1, pid);
         relay.Start();
-        // A child stopped from its terminal (Ctrl-Z at a program without
-        // job control of its own) would hold the door for ever: it goes on.
-        for (;;) {
-            relay.Pump(relay.Active() ? 50 : 0);
-            const pid_t r = waitpid(pid, &status, WUNTRACED | (relay.Active() ? WNOHANG : 0));
-            if (r < 0 && errno == EINTR) continue;
-            if (r == 0) continue;
-            if (r == pid && WIFSTOPPED(status)) {
-                kill(-pid, SIGCONT);
-                kill(pid, SIGCONT);
-                continue;
-            }
-            break;
-        }
+        if (childStreams.pump)
+            WaitChild(pid, status, childStreams.pump);
+        else
+            WaitSysopChild(pid, status, relay);
         relay.Drain();
     }
     sigaction(SIGINT, &oldInt, nullptr);

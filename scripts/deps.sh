@@ -18,6 +18,7 @@ VEX_TEST_PACKAGES=(
   libsdl2-dev console-data zlib1g-dev libx11-dev   # vexad's window, its CP437 font, screenshots
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev   # tests and benchmarks
   tmux socat inetutils-telnet xvfb xdotool x11-apps clang-format strace
+  lrzsz                                # a real sz and rz for the file transfer tests
   systemd                              # systemd-socket-activate, for the telnet node's units
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer is in the runtime package)
 )

@@ -3,6 +3,7 @@
 
 #include "platform/fossil/config.h"
 #include "platform/fossil/link.h"
+#include "platform/fossil/relay.h"
 #include "platform/idle.h"
 #include "platform/intr.h"
 
@@ -156,7 +157,12 @@ std::string Build(const fossil::FossilConfig& config) {
 
 } // namespace
 
+fossil::Link* fossil::PortLink(uint8_t port) {
+    return port <= MaxPort ? TheDriver().ports[port] : nullptr;
+}
+
 void ResetFossilDriver() {
+    FossilTakeBack(); // a relay must not outlive its link
     Driver& d = TheDriver();
     UnregisterIdleClient(&d);
     d.links.clear(); // each link closes and puts its terminal back

@@ -28,6 +28,10 @@ constexpr int TransmitDelayMs = 20;
 // The system calls made by all links (for the benchmarks).
 FossilCounters& Counters();
 
+class Link;
+// The link answering port, or null.
+Link* PortLink(uint8_t port);
+
 class Link {
   public:
     explicit Link(const PortSetting& setting) : setting_(setting) {}
@@ -83,6 +87,8 @@ class Link {
     void Close();
 
   private:
+    friend class Relay; // a child program's streams relayed over the link (relay.cpp)
+
     // One direction of the link.
     struct End {
         int fd = -1;

@@ -29,6 +29,17 @@ void TelnetReader::Offer(std::string& reply) {
     }
 }
 
+void TelnetReader::RequestBinary(std::string& reply) {
+    if (us_[BINARY] == Opt::No) {
+        us_[BINARY] = Opt::WantYes;
+        Send(reply, WILL, BINARY);
+    }
+    if (him_[BINARY] == Opt::No) {
+        him_[BINARY] = Opt::WantYes;
+        Send(reply, DO, BINARY);
+    }
+}
+
 void TelnetReader::Negotiate(uint8_t command, uint8_t option, std::string& reply) {
     Opt& us = us_[option];
     Opt& him = him_[option];
@@ -72,14 +83,15 @@ void TelnetReader::Feed(const uint8_t* in, size_t n, std::string& data, std::str
         switch (state_) {
         case State::Cr:
             state_ = State::Data;
-            if (b == NUL || b == LF) break; // CR NUL and CR LF read as CR
+            if (b == NUL || (b == LF && !transparent_)) break; // CR NUL and CR LF read as CR
             [[fallthrough]];
         case State::Data:
             if (b == IAC) {
                 state_ = State::Iac;
             } else {
                 data += static_cast<char>(b);
-                if (b == CR) state_ = State::Cr;
+                bool binaryIn = transparent_ && him_[BINARY] == Opt::Yes;
+                if (b == CR && !binaryIn) state_ = State::Cr;
             }
             break;
         case State::Iac:

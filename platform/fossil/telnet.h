@@ -24,6 +24,18 @@ class TelnetReader {
     void Offer(std::string& reply);
     void Reset() { *this = TelnetReader(); }
 
+    // Binary transmission both ways (RFC 856), for a child program that
+    // moves files over the link: appends the requests that are still to be
+    // made to reply. Pending is true while an answer is outstanding.
+    void RequestBinary(std::string& reply);
+    bool BinaryPending() const {
+        return us_[telnet::BINARY] == Opt::WantYes || him_[telnet::BINARY] == Opt::WantYes;
+    }
+    bool WeSendBinary() const { return us_[telnet::BINARY] == Opt::Yes; }
+    // Transparent: data passes as it stands (CR LF stays CR LF); only a CR
+    // NUL still reads as CR while the client does not send in binary.
+    void SetTransparent(bool on) { transparent_ = on; }
+
   private:
     enum class State : uint8_t { Data, Cr, Iac, Option, Sub, SubIac };
     // Option states of one side (RFC 1143 without the queue bits).
@@ -33,6 +45,7 @@ class TelnetReader {
 
     State state_ = State::Data;
     uint8_t command_ = 0;
+    bool transparent_ = false;
     Opt us_[256] = {};  // options we perform (WILL/WONT from us)
     Opt him_[256] = {}; // options the client performs
 };

@@ -105,15 +105,24 @@ DoorRun StartDoorOnLink(const DoorSite& site, const std::string& nodeDir, int do
         "PATH=/usr/bin:/bin",
         "TERM=dumb",
     };
-    env.insert(env.end(), extraEnv.begin(), extraEnv.end());
+    // A VEX_FOSSIL of the test's own replaces the default; one that names
+    // stdio gets the caller on the door's standard input and output as well.
+    bool onStdio = false;
+    for (const std::string& e : extraEnv) {
+        if (e.rfind("VEX_FOSSIL=", 0) != 0) continue;
+        env[1] = e;
+        onStdio = e.find("stdio") != std::string::npos;
+    }
+    for (const std::string& e : extraEnv)
+        if (e.rfind("VEX_FOSSIL=", 0) != 0) env.push_back(e);
     const std::string program = site.DoorDir() + "/vexline";
     run.pid = fork();
     if (run.pid == 0) {
         if (chdir(nodeDir.c_str()) != 0) _exit(126);
         int devnull = open("/dev/null", O_RDONLY);
         int log = open(run.log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(devnull, 0);
-        dup2(log, 1);
+        dup2(onStdio ? sv[1] : devnull, 0);
+        dup2(onStdio ? sv[1] : log, 1);
         dup2(log, 2);
         dup2(sv[1], 3);
         for (int fd = 4; fd < 64; ++fd) close(fd);

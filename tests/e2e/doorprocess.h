@@ -39,9 +39,12 @@ struct DoorRun {
 };
 
 // Starts vexline in nodeDir with the node number as its first parameter.
-// extraEnv entries are "NAME=value". With link false the port is unanswered
-// (no FOSSIL driver for the caller's port). A launcher, when given, is the
-// command that runs the door (for example setpriv with another user).
+// extraEnv entries are "NAME=value"; a VEX_FOSSIL there replaces the
+// default, and one that names stdio puts the caller's end on the door's
+// standard input and output too (standard error stays the log). With link
+// false the port is unanswered (no FOSSIL driver for the caller's port). A
+// launcher, when given, is the command that runs the door (for example
+// setpriv with another user).
 DoorRun StartDoor(const DoorSite& site, const std::string& nodeDir, const std::string& node = "1",
                   const std::vector<std::string>& extraEnv = {}, bool link = true,
                   const std::vector<std::string>& launcher = {});

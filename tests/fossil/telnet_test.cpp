@@ -85,5 +85,38 @@ TEST(TelnetOffer, OffersEchoAndSuppressGoAheadOnce) {
     EXPECT_EQ(second, "");
 }
 
+// For a child program that moves files: binary is asked for both ways once;
+// the client's answers settle it; in transparent mode CR LF stays as it
+// came, and CR NUL reads as CR only while the client does not send binary.
+TEST(TelnetBinary, RequestedOnceAndTransparentAsTheClientSends) {
+    struct Case {
+        const char* name;
+        std::string answer; // the client's answer to the request
+        bool weSendBinary;
+        std::string data; // what "a CR NUL b CR LF c CR x" reads as
+    };
+    const Case cases[] = {
+        {"Agreed", B({255, 253, 0, 255, 251, 0}), true, B({'a', 13, 0, 'b', 13, 10, 'c', 13, 'x'})},
+        {"Refused", B({255, 254, 0, 255, 252, 0}), false, B({'a', 13, 'b', 13, 10, 'c', 13, 'x'})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TelnetReader reader;
+        std::string request, again, data, reply;
+        reader.RequestBinary(request);
+        EXPECT_EQ(request, B({255, 251, 0, 255, 253, 0}));
+        EXPECT_TRUE(reader.BinaryPending());
+        reader.RequestBinary(again);
+        EXPECT_EQ(again, "");
+        reader.SetTransparent(true);
+        std::string in = c.answer + B({'a', 13, 0, 'b', 13, 10, 'c', 13, 'x'});
+        reader.Feed(reinterpret_cast<const uint8_t*>(in.data()), in.size(), data, reply);
+        EXPECT_FALSE(reader.BinaryPending());
+        EXPECT_EQ(reader.WeSendBinary(), c.weSendBinary);
+        EXPECT_EQ(reply, "");
+        EXPECT_EQ(data, c.data);
+    }
+}
+
 } // namespace
 } // namespace pc::fossil
