@@ -8,14 +8,14 @@
 
 namespace launcher {
 
-namespace {
-
 std::string Trimmed(const std::string& s) {
     size_t a = s.find_first_not_of(" \t");
     if (a == std::string::npos) return {};
     size_t b = s.find_last_not_of(" \t");
     return s.substr(a, b - a + 1);
 }
+
+namespace {
 
 // A decimal number of at most 9 digits, blanks around it allowed.
 bool Number(const std::string& line, long& value) {

@@ -46,6 +46,8 @@ bool FormatFromName(const std::string& path, DropFormat& format);
 // The lines of a text file: LF or CR LF ends a line; a last line without an
 // end counts.
 std::vector<std::string> SplitLines(const std::string& text);
+// The text without blanks and tabs at either end.
+std::string Trimmed(const std::string& s);
 
 DropResult ReadDoor32(const std::string& text);
 DropResult ReadDoorSys(const std::string& text);

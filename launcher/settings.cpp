@@ -8,13 +8,6 @@ namespace launcher {
 
 namespace {
 
-std::string Trimmed(const std::string& s) {
-    size_t a = s.find_first_not_of(" \t");
-    if (a == std::string::npos) return {};
-    size_t b = s.find_last_not_of(" \t");
-    return s.substr(a, b - a + 1);
-}
-
 bool YesNo(const std::string& value, bool& out) {
     if (value == "yes" || value == "on" || value == "1") return out = true, true;
     if (value == "no" || value == "off" || value == "0") return out = false, true;
