@@ -22,7 +22,7 @@ vex_install_deps "${VEX_RUNTIME_PACKAGES[@]}"
 
 cmake -S "$root" -B "$build" -DVEX_TESTS=OFF -DVEX_BENCH=OFF -DVEX_VEXAD=OFF >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
-    --target vexline vexcfg vexline-mknode vexline-launch
+    --target vexline vexcfg vexview vexline-mknode vexline-launch
 
 "$root/scripts/install-door.sh" "$demo/door" "$build" >/dev/null
 "$build/liner/tools/vexline-mknode" "$demo/node1" --ra "$demo/ra" --port COM0 \
