@@ -208,10 +208,9 @@ void Screen::DrawGpu(int position, int phase) {
 void Screen::DrawSoftware(int position, int phase) {
     SDL_Surface* s = SDL_GetWindowSurface(window_); // anew after a resize
     if (!s) return;
+    const bool fresh = drawn_.w != s->w || drawn_.h != s->h || drawn_.pixels != s->pixels;
     // An unchanged frame is already in the surface.
-    if (drawn_.position == position && drawn_.phase == phase && drawn_.w == s->w &&
-        drawn_.h == s->h && drawn_.pixels == s->pixels)
-        return;
+    if (!fresh && drawn_.position == position && drawn_.phase == phase) return;
     SDL_Surface* target = s;
     if (s->format->BytesPerPixel != 4) {
         if (!staging_ || staging_->w != s->w || staging_->h != s->h) {
@@ -221,18 +220,37 @@ void Screen::DrawSoftware(int position, int phase) {
         }
         target = staging_;
     }
-    uint32_t black = 0;
-    if (target->format->format != SDL_PIXELFORMAT_ARGB8888)
-        black = SDL_MapRGB(target->format, 0, 0, 0);
-    else
-        black = 0xFF000000u;
+    if (!scaler_[0].PreparedFor(target->w, target->h))
+        for (int p = 0; p < (blinks_ ? 2 : 1); ++p)
+            scaler_[p].Prepare(raster_[p].data(), pictureWidth_, pictureHeight_, target->w,
+                               target->h);
+    const FrameScaler& scaler = scaler_[phase];
+    const Viewport& v = scaler.View();
+    const size_t from = pending_.size();
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    FrameScaler& scaler = scaler_[phase];
-    if (!scaler.PreparedFor(target->w, target->h))
-        scaler.Prepare(raster_[phase].data(), pictureWidth_, pictureHeight_, target->w, target->h);
-    scaler.Draw(position, static_cast<uint32_t*>(target->pixels), target->pitch / 4, black);
+    uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
+    const int pitch = target->pitch / 4;
+    if (fresh) {
+        const uint32_t black = target->format->format == SDL_PIXELFORMAT_ARGB8888
+                                   ? 0xFF000000u
+                                   : SDL_MapRGB(target->format, 0, 0, 0);
+        scaler.Draw(position, pixels, pitch, black);
+        pendingWhole_ = true;
+    } else if (drawn_.phase != phase) { // the blink: anywhere in the view
+        scaler.DrawView(position, pixels, pitch);
+        pending_.push_back(v);
+    } else { // the pan: the bars stay, and in the view what differs
+        scaler.DrawChanges(drawn_.position, position, pixels, pitch, pending_);
+    }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (target != s) SDL_BlitSurface(target, nullptr, s, nullptr);
+    if (target != s) {
+        if (fresh) SDL_BlitSurface(target, nullptr, s, nullptr);
+        for (size_t i = from; !fresh && i < pending_.size(); ++i) {
+            SDL_Rect r{pending_[i].x, pending_[i].y, pending_[i].w, pending_[i].h};
+            SDL_Rect to = r;
+            SDL_BlitSurface(target, &r, s, &to);
+        }
+    }
     drawn_.position = position;
     drawn_.phase = phase;
     drawn_.w = s->w;
@@ -249,10 +267,37 @@ void Screen::Draw(int position, uint32_t frame) {
 }
 
 void Screen::Present() {
-    if (backend_ == Backend::Gpu)
+    if (backend_ == Backend::Gpu) {
         SDL_RenderPresent(renderer_);
-    else
+        return;
+    }
+    // Only what changed goes to the display: nothing while the picture
+    // stands still.
+    if (pendingWhole_) {
         SDL_UpdateWindowSurface(window_);
+        pixelsShown_ += static_cast<uint64_t>(drawn_.w) * drawn_.h;
+    } else if (!pending_.empty()) {
+        // Whole rows: an X server takes rows of the full width of the window
+        // image straight, and a part of a row through a slower copy, so the
+        // bars' pixels are cheaper to send along than to leave out.
+        rects_.clear();
+        std::sort(pending_.begin(), pending_.end(),
+                  [](const Rect& a, const Rect& b) { return a.y < b.y; });
+        for (const Rect& r : pending_) {
+            if (!rects_.empty() && rects_.back().y + rects_.back().h >= r.y)
+                rects_.back().h = std::max(rects_.back().h, r.y + r.h - rects_.back().y);
+            else
+                rects_.push_back(SDL_Rect{0, r.y, drawn_.w, r.h});
+        }
+        for (const SDL_Rect& r : rects_) pixelsShown_ += static_cast<uint64_t>(r.w) * r.h;
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    }
+    pendingWhole_ = false;
+    pending_.clear();
+}
+
+void Screen::Expose() {
+    drawn_ = {}; // the next Draw draws the whole window and Present shows it
 }
 
 bool Screen::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
@@ -303,6 +348,8 @@ void Screen::Close() {
     scaler_[0] = FrameScaler{};
     scaler_[1] = FrameScaler{};
     drawn_ = {};
+    pendingWhole_ = false;
+    pending_.clear();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
 }
