@@ -30,7 +30,29 @@ Screen::~Screen() {
     Close();
 }
 
+bool WaylandReachable(const char* socket, const char* display, const char* runtimeDir) {
+    if (socket && *socket) return true;            // a connection handed over
+    if (display && display[0] == '/') return true; // a socket named by its path
+    return runtimeDir && runtimeDir[0] == '/';     // where the socket would be
+}
+
 bool Screen::StartVideo(std::string& why) {
+    // Without a runtime directory Wayland cannot be reached, and the Wayland
+    // library says so on standard error when SDL tries it, before vexad's
+    // own message. SDL then tries its other drivers only.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((!asked || !*asked) && !SDL_GetHint(SDL_HINT_VIDEODRIVER) &&
+        !WaylandReachable(std::getenv("WAYLAND_SOCKET"), std::getenv("WAYLAND_DISPLAY"),
+                          std::getenv("XDG_RUNTIME_DIR"))) {
+        std::string others;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const char* name = SDL_GetVideoDriver(i);
+            if (!name || !SDL_strcasecmp(name, "wayland")) continue;
+            if (!others.empty()) others += ',';
+            others += name;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+    }
     // Sharp pixels when scaling, as a monitor shows the adapter's dots.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Keep the picture when the window loses the focus in full screen.
@@ -47,7 +69,6 @@ bool Screen::StartVideo(std::string& why) {
     // When nothing real can be opened, SDL falls back on drivers that show
     // nothing; they count only when asked for by name (SDL_VIDEODRIVER).
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (driver && (!asked || !*asked)) {
         for (const char* invisible : {"offscreen", "dummy", "evdev"})
             if (SDL_strcasecmp(driver, invisible) == 0) {

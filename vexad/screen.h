@@ -42,6 +42,10 @@ struct ScreenOptions {
 // of that size instead of the full screen; VEXAD_RENDER=gpu|software.
 ScreenOptions OptionsFromEnvironment();
 
+// Whether a Wayland compositor could be reached at all with these values of
+// WAYLAND_SOCKET, WAYLAND_DISPLAY and XDG_RUNTIME_DIR (null when unset).
+bool WaylandReachable(const char* socket, const char* display, const char* runtimeDir);
+
 class Screen {
   public:
     Screen() = default;
