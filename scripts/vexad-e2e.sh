@@ -14,7 +14,8 @@
 #       with exit code 0 and the closing lines. Screenshots are checked pixel
 #       by pixel against the picture (vexad_xshot --match) and kept in
 #       $VEXAD_E2E_OUT (default: a temporary folder, printed). Then, on a
-#       1024 x 768 Xvfb, the full screen shows the banner at position 0.
+#       1024 x 768 and a 1920 x 1080 Xvfb, the full screen shows the banner
+#       at position 0 and pans by whole picture pixels.
 #       Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -u
 
@@ -236,6 +237,29 @@ xdotool keyup Right
 settled right-1024x768
 [ "$pos" -gt 0 ] || fail "1024 x 768: no pan after Right"
 note "1024 x 768: panned to position $pos, pixel for pixel ($out/right-1024x768.png)"
+
+# 1920 x 1080, a scale of 2.7 (ten phases of the scaled picture): after a
+# pan each way, where the picture comes to rest the screen is the picture at
+# that position, pixel for pixel.
+kill "$vexad_pid" 2>/dev/null
+wait "$vexad_pid" 2>/dev/null
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+start_xvfb 1920x1080
+LANG=C.UTF-8 LC_ALL=C.UTF-8 "$vexad" > "$work/vexad.out" 2> "$work/vexad.err" &
+vexad_pid=$!
+shot start-1920x1080
+[ "$pos" = 0 ] || fail "1920 x 1080: position $pos, expected 0"
+xdotool keydown Right
+sleep 0.4
+xdotool keyup Right
+settled right-1920x1080
+[ "$pos" -gt 0 ] || fail "1920 x 1080: no pan after Right"
+xdotool keydown Left
+sleep 0.15
+xdotool keyup Left
+settled left-1920x1080
+note "1920 x 1080: the banner, a pan right and back, pixel for pixel ($out/left-1920x1080.png)"
 [ "$out" = "$work" ] && note "screenshots in $out"
-echo "vexad-e2e: 7 passed, 0 failed"
+echo "vexad-e2e: 8 passed, 0 failed"
 exit 0

@@ -96,6 +96,14 @@ void Meter::Report(const std::string& client, int outW, int outH, size_t bytesPe
                     iv.size(), hz, shownShare, handedShare, dropped);
         std::printf("  interval p1 %.3f ms, median %.3f ms, p99 %.3f ms, max %.3f ms\n", pct(0.01),
                     pct(0.5), pct(0.99), sorted.back());
+        // How long the display server took to take a frame.
+        std::vector<double> take;
+        for (size_t i = 0; i < shown_.size(); ++i) take.push_back((shown_[i] - woke_[i]) / 1e3);
+        std::sort(take.begin(), take.end());
+        auto at = [&](double p) { return take[static_cast<size_t>(p * (take.size() - 1))]; };
+        if (take.back() > 0)
+            std::printf("  present (woken to shown) median %.0f us, p90 %.0f us, p99 %.0f us\n",
+                        at(0.5), at(0.9), at(0.99));
         char buf[32];
         std::snprintf(buf, sizeof buf, "%.1f", shownShare);
         within = buf;
