@@ -3,7 +3,10 @@
 #
 #   scripts/vexad-e2e.sh no-display VEXAD
 #       Without a display: the "Color EGA required" message and the closing
-#       lines on standard output, exit code 0; a missing font: a clear
+#       lines on standard output, exit code 0, and on standard error only
+#       vexad's own line (no word from the Wayland library about
+#       XDG_RUNTIME_DIR); other arguments change nothing; --help and
+#       --version print their text and nothing else; a missing font: a clear
 #       message and exit code 1.
 #   scripts/vexad-e2e.sh xvfb VEXAD VEXAD_XSHOT
 #       Under Xvfb (1280 x 800): the window shows the banner at position 0,
@@ -11,7 +14,8 @@
 #       with exit code 0 and the closing lines. Screenshots are checked pixel
 #       by pixel against the picture (vexad_xshot --match) and kept in
 #       $VEXAD_E2E_OUT (default: a temporary folder, printed). Then, on a
-#       1024 x 768 Xvfb, the full screen shows the banner at position 0.
+#       1024 x 768 and a 1920 x 1080 Xvfb, the full screen shows the banner
+#       at position 0 and pans by whole picture pixels.
 #       Exits 77 (skipped) when Xvfb or xdotool is missing.
 set -u
 
@@ -46,15 +50,40 @@ no-display)
     # device exists the KMS driver might open it: ask for X11 then.
     driver=()
     [ -e /dev/dri ] && driver=(SDL_VIDEODRIVER=x11)
-    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${driver[@]}" LANG=C.UTF-8 LC_ALL=C.UTF-8 \
-        timeout 20 "$vexad" > "$work/nodisplay.out" 2> "$work/nodisplay.err"
+    # No XDG_RUNTIME_DIR either (as over ssh or in a service).
+    nodisplay=(env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER -u XDG_RUNTIME_DIR "${driver[@]}"
+        LANG=C.UTF-8 LC_ALL=C.UTF-8 timeout 20 "$vexad")
+    "${nodisplay[@]}" > "$work/nodisplay.out" 2> "$work/nodisplay.err"
     rc=$?
     [ $rc -eq 0 ] || fail "no display: exit code $rc, expected 0 ($(cat "$work/nodisplay.err"))"
     same_file "$work/nodisplay.out" "$message$closing" || {
         od -c "$work/nodisplay.out" | head -20 >&2
         fail "no display: standard output is not the message and the closing lines"
     }
-    note "no display: message, closing lines, exit code 0"
+    [ "$(wc -l < "$work/nodisplay.err")" -eq 1 ] && grep -q '^vexad: no display: ' "$work/nodisplay.err" ||
+        fail "no display: standard error is not vexad's one line: $(cat "$work/nodisplay.err")"
+    note "no display: message, closing lines, exit code 0; '$(cat "$work/nodisplay.err")' alone on standard error"
+
+    # vexad takes no parameters: others are ignored.
+    "${nodisplay[@]}" 1 /debug extra > "$work/args.out" 2> /dev/null
+    rc=$?
+    [ $rc -eq 0 ] && same_file "$work/args.out" "$message$closing" ||
+        fail "arguments: exit code $rc or other output than without them"
+    note "other arguments: ignored"
+
+    # --help and --version: their text on standard output, nothing else.
+    for opt in --help --version; do
+        "${nodisplay[@]}" "$opt" > "$work/opt.out" 2> "$work/opt.err"
+        rc=$?
+        [ $rc -eq 0 ] || fail "$opt: exit code $rc, expected 0"
+        [ -s "$work/opt.err" ] && fail "$opt: wrote to standard error: $(cat "$work/opt.err")"
+        grep -q "Color EGA" "$work/opt.out" && fail "$opt: went on to the display test"
+        case $opt in
+        --help) head -1 "$work/opt.out" | grep -qx 'Usage: vexad \[--help | --version\]' ;;
+        --version) [ "$(cat "$work/opt.out")" = "vexad 1.0" ] ;;
+        esac || fail "$opt: unexpected text: $(cat "$work/opt.out")"
+    done
+    note "--help, --version: their text alone, exit code 0"
 
     # The ASCII locale gets a stand-in for the square.
     env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "${driver[@]}" LANG=C LC_ALL=C \
@@ -73,7 +102,7 @@ no-display)
     grep -q "VEXAD_FONT" "$work/nofont.err" || fail "missing font: the message does not name VEXAD_FONT"
     note "missing font: '$(head -1 "$work/nofont.err")', exit code 1"
     rm -rf "$work"
-    echo "vexad-e2e: 3 passed, 0 failed"
+    echo "vexad-e2e: 5 passed, 0 failed"
     exit 0
     ;;
 xvfb)
@@ -208,6 +237,29 @@ xdotool keyup Right
 settled right-1024x768
 [ "$pos" -gt 0 ] || fail "1024 x 768: no pan after Right"
 note "1024 x 768: panned to position $pos, pixel for pixel ($out/right-1024x768.png)"
+
+# 1920 x 1080, a scale of 2.7 (ten phases of the scaled picture): after a
+# pan each way, where the picture comes to rest the screen is the picture at
+# that position, pixel for pixel.
+kill "$vexad_pid" 2>/dev/null
+wait "$vexad_pid" 2>/dev/null
+kill "$xvfb_pid" 2>/dev/null
+wait "$xvfb_pid" 2>/dev/null
+start_xvfb 1920x1080
+LANG=C.UTF-8 LC_ALL=C.UTF-8 "$vexad" > "$work/vexad.out" 2> "$work/vexad.err" &
+vexad_pid=$!
+shot start-1920x1080
+[ "$pos" = 0 ] || fail "1920 x 1080: position $pos, expected 0"
+xdotool keydown Right
+sleep 0.4
+xdotool keyup Right
+settled right-1920x1080
+[ "$pos" -gt 0 ] || fail "1920 x 1080: no pan after Right"
+xdotool keydown Left
+sleep 0.15
+xdotool keyup Left
+settled left-1920x1080
+note "1920 x 1080: the banner, a pan right and back, pixel for pixel ($out/left-1920x1080.png)"
 [ "$out" = "$work" ] && note "screenshots in $out"
-echo "vexad-e2e: 7 passed, 0 failed"
+echo "vexad-e2e: 8 passed, 0 failed"
 exit 0

@@ -11,13 +11,21 @@ int64_t MonotonicNs() {
     return static_cast<int64_t>(ts.tv_sec) * kSecondNs + ts.tv_nsec;
 }
 
-namespace {
-
-void SleepUntil(int64_t ns) {
-    timespec ts{static_cast<time_t>(ns / kSecondNs), static_cast<long>(ns % kSecondNs)};
+int64_t FrameClock::WaitForNext() {
+    const int64_t deadline = FrameDeadline(start_, ++n_);
+    timespec ts{static_cast<time_t>(deadline / kSecondNs), static_cast<long>(deadline % kSecondNs)};
     while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
     }
+    return deadline;
 }
+
+bool FrameClock::Shown(int64_t nowNs) {
+    if (nowNs - FrameDeadline(start_, n_) <= kSecondNs / kFramesPerSecond) return false;
+    Start(nowNs);
+    return true;
+}
+
+namespace {
 
 bool KeyOf(SDL_Scancode code, PanKey& key) {
     switch (code) {
@@ -56,27 +64,27 @@ LoopResult RunAdvert(Screen& screen, PanState& state, int16_t largest, const Loo
     LoopResult result;
     uint32_t blinkFrame = 0;
     screen.Draw(state.position, blinkFrame);
-    int64_t start = MonotonicNs();
-    int64_t n = 0;
+    FrameClock clock;
+    clock.Start();
     while (true) {
-        ++n;
-        const int64_t deadline = FrameDeadline(start, n);
-        SleepUntil(deadline);
+        FrameTimes times;
+        times.deadline = clock.WaitForNext();
+        times.woke = MonotonicNs();
         screen.Present();
-        const int64_t now = MonotonicNs();
+        times.shown = MonotonicNs();
         ++result.frames;
-        if (hooks.onPresent) hooks.onPresent(result.frames, deadline, now, state);
-        // Stopped or starved for more than a frame: take up the beat from
-        // now instead of rushing through the missed frames.
-        if (now - deadline > kSecondNs / kFramesPerSecond) {
-            ++result.late;
-            start = now;
-            n = 0;
-        }
+        if (hooks.onPresent) hooks.onPresent(result.frames, times, state);
+        if (clock.Shown(times.shown)) ++result.late;
         if (hooks.maxFrames && result.frames >= hooks.maxFrames) break;
 
         SDL_Event event;
-        while (SDL_PollEvent(&event)) HandleEvent(event, state);
+        while (SDL_PollEvent(&event)) {
+            HandleEvent(event, state);
+            if (event.type == SDL_WINDOWEVENT &&
+                (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                 event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED))
+                screen.Expose();
+        }
         if (state.quit) break;
         StepFrame(state, largest);
         screen.Draw(state.position, ++blinkFrame);

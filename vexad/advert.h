@@ -21,19 +21,44 @@ constexpr int64_t FrameDeadline(int64_t startNs, int64_t n) {
     return startNs + n * kSecondNs / kFramesPerSecond;
 }
 
+// The beat of the frames: frame N after Start is due at its deadline N / 70 s
+// later, reached by a timed sleep (never a spin), so the rate does not drift.
+class FrameClock {
+  public:
+    void Start() { Start(MonotonicNs()); }
+    void Start(int64_t nowNs) {
+        start_ = nowNs;
+        n_ = 0;
+    }
+    // Sleeps until the next frame's deadline and returns it.
+    int64_t WaitForNext();
+    // The frame was shown at NowNs. More than a frame after its deadline
+    // (stopped or starved), the beat is taken up from now instead of rushing
+    // through the missed frames: then true.
+    bool Shown(int64_t nowNs);
+
+  private:
+    int64_t start_ = 0, n_ = 0;
+};
+
 // One SDL event for the keyboard handler: presses (not auto-repeats) and
 // releases of Left, Right (also keypad 4 and 6, as the PC's scan codes) and
 // Esc; closing the window (or Ctrl-C) counts as Esc; losing the keyboard
 // focus releases the arrows. Everything else is ignored.
 void HandleEvent(const SDL_Event& event, PanState& state);
 
+// The times of one frame on the monotonic clock.
+struct FrameTimes {
+    int64_t deadline = 0; // when it was due
+    int64_t woke = 0;     // when the sleep to the deadline ended and the present began
+    int64_t shown = 0;    // when the present returned: the display has the frame
+};
+
 struct LoopHooks {
     // Stop after this many frames (0: run until Quit).
     uint32_t maxFrames = 0;
-    // Called right after each frame is presented, with its number (1 up),
-    // its deadline and the monotonic time when the present returned.
-    std::function<void(uint32_t frame, int64_t deadlineNs, int64_t presentedNs, PanState&)>
-        onPresent;
+    // Called right after each frame is presented, with its number (1 up).
+    std::function<void(uint32_t frame, const FrameTimes&, PanState&)> onPresent;
 };
 
 struct LoopResult {

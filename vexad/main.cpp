@@ -2,6 +2,7 @@
 // built-in 400-column picture across an SDL2 window (an X11 or Wayland
 // desktop, or the Linux console through KMS/DRM) at 70 frames a second.
 //
+// Command line: none (--help and --version print their text and end).
 // Environment: VEXAD_FONT, the PSF console font (default Debian's
 // console-data default8x16.psf.gz); VEXAD_WINDOW=WIDTHxHEIGHT, a window
 // instead of the full screen; VEXAD_RENDER=gpu|software, the way to the
@@ -9,6 +10,7 @@
 // (SDL_VIDEODRIVER, ...) apply.
 #include "vexad/advert.h"
 #include "vexad/closing.h"
+#include "vexad/commandline.h"
 #include "vexad/frame.h"
 #include "vexad/picture.h"
 #include "vexad/psffont.h"
@@ -20,8 +22,13 @@
 #include <cstdio>
 #include <string>
 
-int main(int, char**) {
+int main(int argc, char** argv) {
     using namespace vexad;
+    switch (ReadCommandLine(argc, argv)) {
+    case Request::Help: std::fputs(HelpText().c_str(), stdout); return 0;
+    case Request::Version: std::fputs(VersionText().c_str(), stdout); return 0;
+    case Request::Run: break;
+    }
     std::setlocale(LC_CTYPE, "");
 
     // Start 1: the colour display test.

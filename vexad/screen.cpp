@@ -30,7 +30,29 @@ Screen::~Screen() {
     Close();
 }
 
+bool WaylandReachable(const char* socket, const char* display, const char* runtimeDir) {
+    if (socket && *socket) return true;            // a connection handed over
+    if (display && display[0] == '/') return true; // a socket named by its path
+    return runtimeDir && runtimeDir[0] == '/';     // where the socket would be
+}
+
 bool Screen::StartVideo(std::string& why) {
+    // Without a runtime directory Wayland cannot be reached, and the Wayland
+    // library says so on standard error when SDL tries it, before vexad's
+    // own message. SDL then tries its other drivers only.
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    if ((!asked || !*asked) && !SDL_GetHint(SDL_HINT_VIDEODRIVER) &&
+        !WaylandReachable(std::getenv("WAYLAND_SOCKET"), std::getenv("WAYLAND_DISPLAY"),
+                          std::getenv("XDG_RUNTIME_DIR"))) {
+        std::string others;
+        for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+            const char* name = SDL_GetVideoDriver(i);
+            if (!name || !SDL_strcasecmp(name, "wayland")) continue;
+            if (!others.empty()) others += ',';
+            others += name;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, others.c_str());
+    }
     // Sharp pixels when scaling, as a monitor shows the adapter's dots.
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     // Keep the picture when the window loses the focus in full screen.
@@ -47,7 +69,6 @@ bool Screen::StartVideo(std::string& why) {
     // When nothing real can be opened, SDL falls back on drivers that show
     // nothing; they count only when asked for by name (SDL_VIDEODRIVER).
     const char* driver = SDL_GetCurrentVideoDriver();
-    const char* asked = std::getenv("SDL_VIDEODRIVER");
     if (driver && (!asked || !*asked)) {
         for (const char* invisible : {"offscreen", "dummy", "evdev"})
             if (SDL_strcasecmp(driver, invisible) == 0) {
@@ -208,10 +229,9 @@ void Screen::DrawGpu(int position, int phase) {
 void Screen::DrawSoftware(int position, int phase) {
     SDL_Surface* s = SDL_GetWindowSurface(window_); // anew after a resize
     if (!s) return;
+    const bool fresh = drawn_.w != s->w || drawn_.h != s->h || drawn_.pixels != s->pixels;
     // An unchanged frame is already in the surface.
-    if (drawn_.position == position && drawn_.phase == phase && drawn_.w == s->w &&
-        drawn_.h == s->h && drawn_.pixels == s->pixels)
-        return;
+    if (!fresh && drawn_.position == position && drawn_.phase == phase) return;
     SDL_Surface* target = s;
     if (s->format->BytesPerPixel != 4) {
         if (!staging_ || staging_->w != s->w || staging_->h != s->h) {
@@ -221,18 +241,37 @@ void Screen::DrawSoftware(int position, int phase) {
         }
         target = staging_;
     }
-    uint32_t black = 0;
-    if (target->format->format != SDL_PIXELFORMAT_ARGB8888)
-        black = SDL_MapRGB(target->format, 0, 0, 0);
-    else
-        black = 0xFF000000u;
+    if (!scaler_[0].PreparedFor(target->w, target->h))
+        for (int p = 0; p < (blinks_ ? 2 : 1); ++p)
+            scaler_[p].Prepare(raster_[p].data(), pictureWidth_, pictureHeight_, target->w,
+                               target->h);
+    const FrameScaler& scaler = scaler_[phase];
+    const Viewport& v = scaler.View();
+    const size_t from = pending_.size();
     if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
-    FrameScaler& scaler = scaler_[phase];
-    if (!scaler.PreparedFor(target->w, target->h))
-        scaler.Prepare(raster_[phase].data(), pictureWidth_, pictureHeight_, target->w, target->h);
-    scaler.Draw(position, static_cast<uint32_t*>(target->pixels), target->pitch / 4, black);
+    uint32_t* pixels = static_cast<uint32_t*>(target->pixels);
+    const int pitch = target->pitch / 4;
+    if (fresh) {
+        const uint32_t black = target->format->format == SDL_PIXELFORMAT_ARGB8888
+                                   ? 0xFF000000u
+                                   : SDL_MapRGB(target->format, 0, 0, 0);
+        scaler.Draw(position, pixels, pitch, black);
+        pendingWhole_ = true;
+    } else if (drawn_.phase != phase) { // the blink: anywhere in the view
+        scaler.DrawView(position, pixels, pitch);
+        pending_.push_back(v);
+    } else { // the pan: the bars stay, and in the view what differs
+        scaler.DrawChanges(drawn_.position, position, pixels, pitch, pending_);
+    }
     if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-    if (target != s) SDL_BlitSurface(target, nullptr, s, nullptr);
+    if (target != s) {
+        if (fresh) SDL_BlitSurface(target, nullptr, s, nullptr);
+        for (size_t i = from; !fresh && i < pending_.size(); ++i) {
+            SDL_Rect r{pending_[i].x, pending_[i].y, pending_[i].w, pending_[i].h};
+            SDL_Rect to = r;
+            SDL_BlitSurface(target, &r, s, &to);
+        }
+    }
     drawn_.position = position;
     drawn_.phase = phase;
     drawn_.w = s->w;
@@ -249,10 +288,37 @@ void Screen::Draw(int position, uint32_t frame) {
 }
 
 void Screen::Present() {
-    if (backend_ == Backend::Gpu)
+    if (backend_ == Backend::Gpu) {
         SDL_RenderPresent(renderer_);
-    else
+        return;
+    }
+    // Only what changed goes to the display: nothing while the picture
+    // stands still.
+    if (pendingWhole_) {
         SDL_UpdateWindowSurface(window_);
+        pixelsShown_ += static_cast<uint64_t>(drawn_.w) * drawn_.h;
+    } else if (!pending_.empty()) {
+        // Whole rows: an X server takes rows of the full width of the window
+        // image straight, and a part of a row through a slower copy, so the
+        // bars' pixels are cheaper to send along than to leave out.
+        rects_.clear();
+        std::sort(pending_.begin(), pending_.end(),
+                  [](const Rect& a, const Rect& b) { return a.y < b.y; });
+        for (const Rect& r : pending_) {
+            if (!rects_.empty() && rects_.back().y + rects_.back().h >= r.y)
+                rects_.back().h = std::max(rects_.back().h, r.y + r.h - rects_.back().y);
+            else
+                rects_.push_back(SDL_Rect{0, r.y, drawn_.w, r.h});
+        }
+        for (const SDL_Rect& r : rects_) pixelsShown_ += static_cast<uint64_t>(r.w) * r.h;
+        SDL_UpdateWindowSurfaceRects(window_, rects_.data(), static_cast<int>(rects_.size()));
+    }
+    pendingWhole_ = false;
+    pending_.clear();
+}
+
+void Screen::Expose() {
+    drawn_ = {}; // the next Draw draws the whole window and Present shows it
 }
 
 bool Screen::ReadPixels(std::vector<uint32_t>& pixels, int& width, int& height) {
@@ -303,6 +369,8 @@ void Screen::Close() {
     scaler_[0] = FrameScaler{};
     scaler_[1] = FrameScaler{};
     drawn_ = {};
+    pendingWhole_ = false;
+    pending_.clear();
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
 }

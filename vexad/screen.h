@@ -6,15 +6,17 @@
 // Two ways to the screen:
 // - "gpu": an accelerated SDL renderer, the picture in textures, one copy of
 //   a 640 x 400 source rectangle a frame; used when a real GPU renders.
-// - "software": vexad scales the frame itself into SDL's window surface
-//   (nearest neighbour, FrameScaler) and hands it over with
-//   SDL_UpdateWindowSurface; used when OpenGL is only a CPU rasteriser
-//   (llvmpipe under Xvfb, a VM) or no accelerated renderer exists, since it
-//   costs far less CPU there.
+// - "software": vexad draws the frame itself into SDL's window surface from
+//   the picture scaled once (FrameScaler: a frame is a copy of the parts of
+//   rows that changed) and hands over only those with
+//   SDL_UpdateWindowSurfaceRects; used
+//   when OpenGL is only a CPU rasteriser (llvmpipe under Xvfb, a VM) or no
+//   accelerated renderer exists, since it costs far less CPU there.
 // VEXAD_RENDER=gpu|software overrides the choice.
 #pragma once
 #include "vexad/psffont.h"
 #include "vexad/raster.h"
+#include "vexad/scaler.h"
 
 #include <SDL.h>
 
@@ -40,6 +42,10 @@ struct ScreenOptions {
 // of that size instead of the full screen; VEXAD_RENDER=gpu|software.
 ScreenOptions OptionsFromEnvironment();
 
+// Whether a Wayland compositor could be reached at all with these values of
+// WAYLAND_SOCKET, WAYLAND_DISPLAY and XDG_RUNTIME_DIR (null when unset).
+bool WaylandReachable(const char* socket, const char* display, const char* runtimeDir);
+
 class Screen {
   public:
     Screen() = default;
@@ -61,6 +67,9 @@ class Screen {
     // counts frames for the blink. Shown by the next Present.
     void Draw(int position, uint32_t frame);
     void Present();
+    // The window was uncovered or resized: the next Draw draws the whole
+    // window again and the next Present shows all of it.
+    void Expose();
 
     // The pixels drawn so far (before Present), 0xFFRRGGBB, of the whole
     // output; false when they cannot be read back.
@@ -68,6 +77,9 @@ class Screen {
 
     void Close();
     Backend Using() const { return backend_; }
+    // Pixels handed to the display so far by the software way (for the
+    // benchmark).
+    uint64_t PixelsShown() const { return pixelsShown_; }
     SDL_Window* Window() const { return window_; }
     // "gpu (opengl)", "software (surface)" and the like.
     std::string Describe() const;
@@ -97,6 +109,12 @@ class Screen {
         int position = -1, phase = -1, w = 0, h = 0;
         void* pixels = nullptr;
     } drawn_;
+    // What the next Present hands to the display: the whole window, or the
+    // rectangles that changed.
+    bool pendingWhole_ = false;
+    std::vector<Rect> pending_;
+    std::vector<SDL_Rect> rects_;
+    uint64_t pixelsShown_ = 0;
     // both
     int pictureWidth_ = 0, pictureHeight_ = 0;
     bool blinks_ = false;

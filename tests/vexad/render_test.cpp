@@ -5,6 +5,7 @@
 #include "vexad/frame.h"
 #include "vexad/picture.h"
 #include "vexad/raster.h"
+#include "vexad/scaler.h"
 #include "vexad/screen.h"
 
 #include <gtest/gtest.h>
@@ -265,32 +266,167 @@ TEST(VexadScale, FrameScalerPicksThePannedPixels) {
     }
 }
 
-TEST(VexadScale, NonIntegerScaleIsAtMostOnePixelOff) {
+// What an output of OutW x OutH shows at Position, worked out from the
+// cells: output column x of the view shows picture pixel Position +
+// floor(x * 640 / w), row y picture row floor(y * 400 / h); black around.
+std::vector<uint32_t> ExpectedOutput(const TextPicture& p, int position, int outW, int outH) {
+    const Viewport v = FitViewport(outW, outH);
+    std::vector<uint32_t> out(static_cast<size_t>(outW) * outH, 0xFF000000u);
+    for (int y = 0; y < v.h; ++y) {
+        const int sy = y * 400 / v.h;
+        for (int x = 0; x < v.w; ++x)
+            out[static_cast<size_t>(v.y + y) * outW + v.x + x] =
+                PicturePixel(p, position + x * 640 / v.w, sy);
+    }
+    return out;
+}
+
+long Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    long n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// Every scale pans by whole picture pixels and shows exactly the same frame
+// whether it is copied from the scaled phases or looked up column by
+// column: a run of positions covering every phase, the ends, and positions
+// just past a multiple of the phase count.
+TEST(VexadScale, EveryScaleShowsWholePicturePixelsAtEveryPhase) {
     const TextPicture p = BuiltInPicture();
     const std::vector<uint32_t> raster = RasterizePicture(p, TestFont(), true);
-    FrameScaler scaler;
-    scaler.Prepare(raster.data(), p.width * 8, p.rows * 16, 1920,
-                   1080); // 2.7 x, bars left and right
-    const Viewport v = scaler.View();
-    ASSERT_EQ(v.x, 96);
-    ASSERT_EQ(v.w, 1728);
-    std::vector<uint32_t> out(1920 * 1080);
-    for (int pos : {0, 1, 2, 1001, 2559}) {
-        scaler.Draw(pos, out.data(), 1920, 0xFF000000u);
-        int bad = 0;
-        for (int y = 0; y < 1080; y += 7)
-            for (int x = 0; x < 1920; ++x) {
-                const uint32_t got = out[y * 1920 + x];
-                if (x < 96 || x >= 96 + 1728) {
-                    bad += got != 0xFF000000u;
-                    continue;
-                }
-                const int sy = y * 400 / 1080, sx = pos + (x - 96) * 640 / 1728;
-                const bool near = got == PicturePixel(p, sx, sy) ||
-                                  (sx > 0 && got == PicturePixel(p, sx - 1, sy)) ||
-                                  got == PicturePixel(p, std::min(sx + 1, 3199), sy);
-                bad += !near;
-            }
-        EXPECT_EQ(bad, 0) << "position " << pos;
+    struct Row {
+        int w, h, phases; // phases scaled within the default budget
+    } rows[] = {
+        {640, 400, 1},  {1280, 800, 1}, {1920, 1080, 10}, {1024, 768, 5},
+        {1000, 400, 1}, {1440, 900, 4}, {1366, 768, 0}, // A = 160: the column table
+        {700, 437, 0},                                  // 699 / 640: 2 GB of phases
+    };
+    for (const Row& r : rows) {
+        FrameScaler phased, table;
+        phased.Prepare(raster.data(), 3200, 400, r.w, r.h);
+        table.Prepare(raster.data(), 3200, 400, r.w, r.h, 0);
+        ASSERT_EQ(phased.Phases(), r.phases) << r.w << "x" << r.h;
+        ASSERT_EQ(table.Phases(), 0);
+        std::vector<int> positions = {0, 1,  2,  3,  4,   5,    6,    7,   8,
+                                      9, 10, 11, 13, 999, 1001, 2558, 2559};
+        for (int pos : positions) {
+            const std::vector<uint32_t> want = ExpectedOutput(p, pos, r.w, r.h);
+            std::vector<uint32_t> out(want.size(), 0x12345678u);
+            phased.Draw(pos, out.data(), r.w, 0xFF000000u);
+            EXPECT_EQ(Differing(out, want), 0) << r.w << "x" << r.h << " phases, position " << pos;
+            std::fill(out.begin(), out.end(), 0x12345678u);
+            table.Draw(pos, out.data(), r.w, 0xFF000000u);
+            EXPECT_EQ(Differing(out, want), 0) << r.w << "x" << r.h << " table, position " << pos;
+        }
     }
+}
+
+// A frame after the first changes only the view: the bars are not written.
+TEST(VexadScale, DrawViewLeavesTheBarsAlone) {
+    const TextPicture p = BuiltInPicture();
+    const std::vector<uint32_t> raster = RasterizePicture(p, TestFont(), true);
+    for (size_t budget : {kPhaseBudget, size_t{0}}) {
+        FrameScaler scaler;
+        scaler.Prepare(raster.data(), 3200, 400, 1920, 1080, budget);
+        std::vector<uint32_t> out(1920 * 1080);
+        scaler.Draw(0, out.data(), 1920, 0xFF000000u);
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x)
+                if (x < 96 || x >= 96 + 1728) out[y * 1920 + x] = 0x12345678u;
+        scaler.DrawView(1001, out.data(), 1920);
+        std::vector<uint32_t> want = ExpectedOutput(p, 1001, 1920, 1080);
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x)
+                if (x < 96 || x >= 96 + 1728) want[y * 1920 + x] = 0x12345678u;
+        EXPECT_EQ(Differing(out, want), 0) << "budget " << budget;
+    }
+}
+
+// From frame to frame only what differs is drawn: the result is the new
+// frame exactly, and every pixel that changed lies in a rectangle the
+// display is told about (inside the view), across drifts, fast pans, turns,
+// jumps of more than a screen and the ends.
+TEST(VexadScale, DrawChangesGivesTheNewFrameAndWhereItChanged) {
+    const TextPicture p = BuiltInPicture();
+    const std::vector<uint32_t> raster = RasterizePicture(p, TestFont(), true);
+    const std::pair<int, int> moves[] = {{0, 3},       {3, 6},       {1000, 1020}, {1020, 1013},
+                                         {100, 800},   {2556, 2559}, {2559, 2540}, {5, 0},
+                                         {1234, 1234}, {640, 1279}};
+    struct Size {
+        int w, h;
+        size_t budget;
+    } sizes[] = {{640, 400, kPhaseBudget},
+                 {1920, 1080, kPhaseBudget},
+                 {1920, 1080, 0},
+                 {1024, 768, kPhaseBudget},
+                 {1366, 768, kPhaseBudget}};
+    for (const Size& s : sizes) {
+        FrameScaler scaler;
+        scaler.Prepare(raster.data(), 3200, 400, s.w, s.h, s.budget);
+        const Viewport v = scaler.View();
+        for (auto [from, to] : moves) {
+            std::vector<uint32_t> before(static_cast<size_t>(s.w) * s.h);
+            scaler.Draw(from, before.data(), s.w, 0xFF000000u);
+            std::vector<uint32_t> after = before;
+            std::vector<Rect> changed;
+            scaler.DrawChanges(from, to, after.data(), s.w, changed);
+            const std::string what = std::to_string(s.w) + "x" + std::to_string(s.h) + " budget " +
+                                     std::to_string(s.budget) + ", " + std::to_string(from) +
+                                     " to " + std::to_string(to);
+            EXPECT_EQ(Differing(after, ExpectedOutput(p, to, s.w, s.h)), 0) << what;
+            if (from == to) {
+                EXPECT_TRUE(changed.empty()) << what;
+            }
+            for (const Rect& r : changed) {
+                EXPECT_TRUE(r.w > 0 && r.h > 0 && r.x >= v.x && r.y >= v.y &&
+                            r.x + r.w <= v.x + v.w && r.y + r.h <= v.y + v.h)
+                    << what;
+            }
+            std::vector<bool> covered(after.size());
+            for (const Rect& r : changed)
+                for (int y = r.y; y < r.y + r.h; ++y)
+                    for (int x = r.x; x < r.x + r.w; ++x) covered[y * s.w + x] = true;
+            long uncovered = 0, inside = 0;
+            for (size_t i = 0; i < after.size(); ++i) {
+                inside += covered[i];
+                uncovered += !covered[i] && after[i] != before[i];
+            }
+            EXPECT_EQ(uncovered, 0) << what;
+            // A small step on the first screen (the logo in a wide black
+            // margin) leaves the blank parts out.
+            if (from != to && std::max(from, to) < 10) {
+                EXPECT_LT(inside, static_cast<long>(v.w) * v.h * 3 / 4) << what;
+            }
+        }
+    }
+}
+
+// The window surface at 1920 x 1080, frame after frame as the loop draws
+// them: each is the picture at its position, with black bars.
+TEST(VexadScale, SoftwareScreenAt1920x1080FollowsThePan) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    std::string why;
+    if (!Screen::StartVideo(why)) GTEST_SKIP() << "no SDL offscreen video driver: " << why;
+    {
+        Screen screen;
+        ScreenOptions o;
+        o.fullscreen = false;
+        o.width = 1920;
+        o.height = 1080;
+        o.backend = Backend::Software;
+        const TextPicture p = BuiltInPicture();
+        ASSERT_TRUE(screen.Open(o, why)) << why;
+        ASSERT_TRUE(screen.Load(p, TestFont(), why)) << why;
+        for (int pos : {0, 3, 6, 9, 12, 1001, 1001, 2559}) {
+            screen.Draw(pos, 0);
+            std::vector<uint32_t> px;
+            int w, h;
+            ASSERT_TRUE(screen.ReadPixels(px, w, h));
+            ASSERT_EQ(w, 1920);
+            ASSERT_EQ(h, 1080);
+            EXPECT_EQ(Differing(px, ExpectedOutput(p, pos, 1920, 1080)), 0) << "position " << pos;
+            screen.Present();
+        }
+    }
+    SDL_Quit();
 }
