@@ -9,15 +9,21 @@ namespace {
 
 class SystemClock : public Clock {
   public:
+    // The supervision tick asks for the time at every output piece: the
+    // local time is worked out once a second (the zone's offset changes
+    // only at whole seconds), the hundredths come from each reading.
     DosTime Time() override {
         timeval tv{};
         gettimeofday(&tv, nullptr);
-        tm lt{};
-        localtime_r(&tv.tv_sec, &lt);
-        DosTime t;
-        t.hour = static_cast<uint8_t>(lt.tm_hour);
-        t.minute = static_cast<uint8_t>(lt.tm_min);
-        t.second = static_cast<uint8_t>(lt.tm_sec > 59 ? 59 : lt.tm_sec);
+        if (tv.tv_sec != second_) {
+            tm lt{};
+            localtime_r(&tv.tv_sec, &lt);
+            second_ = tv.tv_sec;
+            time_.hour = static_cast<uint8_t>(lt.tm_hour);
+            time_.minute = static_cast<uint8_t>(lt.tm_min);
+            time_.second = static_cast<uint8_t>(lt.tm_sec > 59 ? 59 : lt.tm_sec);
+        }
+        DosTime t = time_;
         t.hundredths = static_cast<uint8_t>(tv.tv_usec / 10000);
         return t;
     }
@@ -37,6 +43,10 @@ class SystemClock : public Clock {
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
+
+  private:
+    time_t second_ = -1;
+    DosTime time_;
 };
 
 SystemClock systemClock;

@@ -3,6 +3,7 @@
 
 #include "platform/idle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -45,19 +46,20 @@ void Link::Deactivate() {
 }
 
 void Link::Call(uint8_t function) {
-    statusStreak_ = function == StatusFunction ? statusStreak_ + 1 : 0;
+    statusStreak_ = function == StatusFunction ? std::min(statusStreak_ + 1, PollingStreak) : 0;
     if (!connected_) return;
     auto now = std::chrono::steady_clock::now();
     // Sending needs no look at the input; a door that sends character by
     // character with a status call before each looks at most once a
     // millisecond, a door that polls the status looks every time.
     bool sending = function == 0x01 || function == 0x0B || function == 0x19;
-    if (!sending && WantInput() && (statusStreak_ >= 2 || now - readAt_ >= ReadInterval)) {
+    bool polling = statusStreak_ >= PollingStreak;
+    if (!sending && WantInput() && (polling || now - readAt_ >= ReadInterval)) {
         readAt_ = now;
         Fill();
     }
     if (tx_.Empty()) return;
-    bool due = statusStreak_ >= 2 || tx_.Size() >= TransmitHighWater ||
+    bool due = polling || tx_.Size() >= TransmitHighWater ||
                now - queuedAt_ >= std::chrono::milliseconds(TransmitDelayMs);
     if (due) Drain();
 }

@@ -21,9 +21,13 @@ constexpr size_t TransmitSize = FossilTransmitBufferSize;
 constexpr size_t ReceiveSize = FossilReceiveBufferSize;
 // Queued output goes to the OS at once when this much is waiting, ...
 constexpr size_t TransmitHighWater = 4096;
-// ... or when its oldest byte has waited this long, or when the door polls
-// the status twice in a row, or when the program waits (idle).
+// ... or when its oldest byte has waited this long, or when the program
+// waits (idle), or when the door polls the status this many times in a row
+// (a door of its own waiting for an empty buffer or for input without
+// giving its time slice away). A kit's supervision checks between writes
+// make at most four status calls in a row and leave the output queued.
 constexpr int TransmitDelayMs = 20;
+constexpr int PollingStreak = 8;
 
 // The system calls made by all links (for the benchmarks).
 FossilCounters& Counters();
