@@ -7,9 +7,15 @@ namespace kit {
 
 namespace {
 pc::ExitProcType previousExitProc = nullptr;
+bool ending = false;
 } // namespace
 
+bool DoorEnding() {
+    return ending;
+}
+
 void KitExitProc() {
+    ending = true;
     pc::ExitProc = previousExitProc;
     pc::TextColor(7);
     pc::TextBackground(0);
@@ -17,6 +23,7 @@ void KitExitProc() {
 }
 
 void InstallKitExitProc() {
+    ending = false;
     previousExitProc = pc::ExitProc;
     pc::ExitProc = KitExitProc;
 }

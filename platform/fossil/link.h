@@ -120,12 +120,12 @@ class Link {
     bool opened_ = false;
     bool active_ = false;
     bool connected_ = false;
-    bool modemLines_ = false;                          // a serial device with DTR and DCD
-    bool offered_ = false;                             // telnet options offered
-    int statusStreak_ = 0;                             // status calls in a row
-    uint8_t clearMatch_ = 0;                           // bytes of ESC [ 2 J sent so far
-    std::chrono::steady_clock::time_point queuedAt_{}; // oldest queued byte
-    std::chrono::steady_clock::time_point readAt_{};   // last look at the input
+    bool modemLines_ = false; // a serial device with DTR and DCD
+    bool offered_ = false;    // telnet options offered
+    int statusStreak_ = 0;    // status calls in a row
+    uint8_t clearMatch_ = 0;  // bytes of ESC [ 2 J sent so far
+    int64_t queuedAt_ = 0;    // oldest queued byte (pc::CoarseMs)
+    int64_t readAt_ = -1000;  // last look at the input
 
     Ring<TransmitSize> tx_;
     Ring<ReceiveSize> rx_;
