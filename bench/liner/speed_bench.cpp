@@ -477,7 +477,7 @@ int main(int argc, char** argv) {
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 20;
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     DoorSite site;
-    const std::string node = site.MakeNode("node1", {"--time", "120"});
+    const std::string node = site.MakeNode("node1");
 
     double empty = MainScreenRows("main screen, empty wall", site, node, runs, ANCHOR_WRITER, 0);
     FillWall(site);
