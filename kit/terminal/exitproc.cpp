@@ -15,7 +15,12 @@ bool DoorEnding() {
 }
 
 void KitExitProc() {
-    ending = true;
+    // The door's exit hook may end with a halt of its own (a hang-up): the
+    // flag goes down however the procedure is left.
+    struct Ending {
+        Ending() { ending = true; }
+        ~Ending() { ending = false; }
+    } scope;
     pc::ExitProc = previousExitProc;
     pc::TextColor(7);
     pc::TextBackground(0);
@@ -23,7 +28,6 @@ void KitExitProc() {
 }
 
 void InstallKitExitProc() {
-    ending = false;
     previousExitProc = pc::ExitProc;
     pc::ExitProc = KitExitProc;
 }

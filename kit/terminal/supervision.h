@@ -32,7 +32,7 @@ void KitExitProc();
 // Installs KitExitProc in front of the exit procedure that is installed
 // (kit start-up calls it once).
 void InstallKitExitProc();
-// True once the kit's exit procedure has begun: the door is ending. The
+// True while the kit's exit procedure runs: the door is ending. The
 // supervision tick then raises no second end for time or inactivity, and
 // sends that run out of time are given up.
 bool DoorEnding();
