@@ -10,6 +10,7 @@
 #include "platform/regs.h"
 #include "platform/runtime.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace pc {
@@ -58,10 +59,17 @@ void ScrollWindow(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
     uint16_t seg = VideoSegFor(Bda(BdaVideoMode));
     uint16_t base = MemW(BiosSeg, BdaPageStart);
     auto cell = [&](int row, int col) { return uint16_t(base + row * 160 + col * 2); };
+    const size_t width = size_t(right - left + 1) * 2;
     for (int i = 0; i < height; ++i) {
         int row = up ? top + i : bottom - i;
         int from = up ? row + lines : row - lines;
         bool blank = up ? from > bottom : from < top;
+        // A row that does not wrap at the end of the segment moves in one
+        // piece (a long file display scrolls at every line).
+        if (!blank && size_t(base) + size_t(std::max(row, from)) * 160 + right * 2 + 2 <= 0x10000) {
+            std::memmove(&Mem(seg, cell(row, left)), &Mem(seg, cell(from, left)), width);
+            continue;
+        }
         for (int col = left; col <= right; ++col) {
             uint16_t w = blank ? uint16_t((attr << 8) | 0x20) : MemW(seg, cell(from, col));
             SetMemW(seg, cell(row, col), w);

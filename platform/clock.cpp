@@ -9,16 +9,23 @@ namespace {
 
 class SystemClock : public Clock {
   public:
+    // The supervision tick asks for the time at every output piece: it is
+    // read from the coarse real-time clock (a few milliseconds' resolution,
+    // finer than the PC's 55 ms tick) and the local time is worked out once
+    // a second (the zone's offset changes only at whole seconds).
     DosTime Time() override {
-        timeval tv{};
-        gettimeofday(&tv, nullptr);
-        tm lt{};
-        localtime_r(&tv.tv_sec, &lt);
-        DosTime t;
-        t.hour = static_cast<uint8_t>(lt.tm_hour);
-        t.minute = static_cast<uint8_t>(lt.tm_min);
-        t.second = static_cast<uint8_t>(lt.tm_sec > 59 ? 59 : lt.tm_sec);
-        t.hundredths = static_cast<uint8_t>(tv.tv_usec / 10000);
+        timespec tv{};
+        clock_gettime(CLOCK_REALTIME_COARSE, &tv);
+        if (tv.tv_sec != second_) {
+            tm lt{};
+            localtime_r(&tv.tv_sec, &lt);
+            second_ = tv.tv_sec;
+            time_.hour = static_cast<uint8_t>(lt.tm_hour);
+            time_.minute = static_cast<uint8_t>(lt.tm_min);
+            time_.second = static_cast<uint8_t>(lt.tm_sec > 59 ? 59 : lt.tm_sec);
+        }
+        DosTime t = time_;
+        t.hundredths = static_cast<uint8_t>(tv.tv_nsec / 10000000);
         return t;
     }
     DosDate Date() override {
@@ -37,6 +44,10 @@ class SystemClock : public Clock {
         clock_gettime(CLOCK_MONOTONIC, &ts);
         return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
     }
+
+  private:
+    time_t second_ = -1;
+    DosTime time_;
 };
 
 SystemClock systemClock;
@@ -51,6 +62,12 @@ int DaysIn(int y, int m) {
 }
 
 } // namespace
+
+int64_t CoarseMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
 
 Clock& TheClock() {
     return *current;

@@ -27,6 +27,11 @@ class Clock {
 };
 
 Clock& TheClock();
+
+// Milliseconds on the system's coarse monotonic clock: a resolution of a few
+// milliseconds at a fraction of the cost of a precise reading, for pacing
+// that runs at every driver call. Not the test clock.
+int64_t CoarseMs();
 // Installs another clock (nullptr puts the system clock back).
 void SetClock(Clock* clock);
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace pc {
@@ -28,6 +29,23 @@ bool Exists(const std::string& p) {
     return lstat(p.c_str(), &st) == 0;
 }
 
+// The names found by a directory search, by the directory and the name as
+// written: a door opens the same few files again and again in another case
+// than they have on disk. A remembered name counts only while an entry of
+// that name still exists; it matches the written one without regard to
+// case, so it is a right answer wherever it is found.
+std::unordered_map<std::string, std::string>& FoundNames() {
+    static auto* names = new std::unordered_map<std::string, std::string>;
+    return *names;
+}
+
+bool Remembered(const std::string& dir, const std::string& name, std::string& found) {
+    auto it = FoundNames().find(dir + '\0' + name);
+    if (it == FoundNames().end() || !Exists(dir + it->second)) return false;
+    found = it->second;
+    return true;
+}
+
 // The entry of dir whose name equals name without regard to case.
 bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
     DIR* d = opendir(dir.empty() ? "." : dir.c_str());
@@ -41,6 +59,7 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string& fo
         }
     }
     closedir(d);
+    if (ok) FoundNames()[dir + '\0' + name] = found;
     return ok;
 }
 
@@ -50,6 +69,47 @@ std::string CurrentDir() {
     std::string s = buf;
     if (s.back() != '/') s += '/';
     return s;
+}
+
+// The components after base as one path; with resolve, each component
+// that does not exist as written is looked up without regard to case, up to
+// the first that cannot be found.
+std::string Join(const std::string& base, const std::vector<std::string>& parts, bool resolve) {
+    std::string out = base;
+    bool resolving = resolve;
+    // In a path from a root, ".." goes back one component and stops at the
+    // root, as on a DOS drive: it never leaves the drive's directory.
+    const bool fromRoot = !base.empty();
+    std::vector<size_t> marks; // length of out before each component
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const std::string& comp = parts[i];
+        bool last = i + 1 == parts.size();
+        if (comp.empty()) {
+            if (!last && !out.empty() && out.back() != '/') out += '/';
+            continue;
+        }
+        if (fromRoot && (comp == "." || comp == "..")) {
+            if (comp == ".." && !marks.empty()) {
+                out.resize(marks.back());
+                marks.pop_back();
+                resolving = resolve;
+            }
+            continue;
+        }
+        marks.push_back(out.size());
+        std::string candidate = out + comp;
+        std::string name = comp;
+        if (resolving && comp != "." && comp != ".." && !Exists(candidate)) {
+            std::string found;
+            if (Remembered(out, comp, found) || FindNoCase(out, comp, found))
+                name = found;
+            else
+                resolving = false;
+        }
+        out += name;
+        if (!last) out += '/';
+    }
+    return out;
 }
 
 } // namespace
@@ -84,40 +144,14 @@ std::string HostPath(std::string_view dosPath) {
         parts.push_back(p.substr(start, slash - start));
         start = slash + 1;
     }
-    std::string out = base;
-    bool resolving = true;
-    // In a path from a root, ".." goes back one component and stops at the
-    // root, as on a DOS drive: it never leaves the drive's directory.
-    const bool fromRoot = !base.empty();
-    std::vector<size_t> marks; // length of out before each component
-    for (size_t i = 0; i < parts.size(); ++i) {
-        const std::string& comp = parts[i];
-        bool last = i + 1 == parts.size();
-        if (comp.empty()) {
-            if (!last && !out.empty() && out.back() != '/') out += '/';
-            continue;
-        }
-        if (fromRoot && (comp == "." || comp == "..")) {
-            if (comp == ".." && !marks.empty()) {
-                out.resize(marks.back());
-                marks.pop_back();
-                resolving = true;
-            }
-            continue;
-        }
-        marks.push_back(out.size());
-        std::string candidate = out + comp;
-        std::string name = comp;
-        if (resolving && comp != "." && comp != ".." && !Exists(candidate)) {
-            std::string found;
-            if (FindNoCase(out, comp, found))
-                name = found;
-            else
-                resolving = false;
-        }
-        out += name;
-        if (!last) out += '/';
-    }
+    // The path as written is tried first: most names a door opens exist
+    // in the case it writes them, and then one look at the whole path is
+    // enough. Only when it is missing is each component looked up.
+    size_t named = 0;
+    for (const std::string& comp : parts) named += !comp.empty();
+    std::string out;
+    if (named > 1) out = Join(base, parts, false);
+    if (named <= 1 || !Exists(out)) out = Join(base, parts, true);
     if (out.empty()) return std::string(".");
     return out;
 }

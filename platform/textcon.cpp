@@ -22,14 +22,14 @@ Cursor GetCursor() {
     return {v.cursorCol, v.cursorRow};
 }
 
-void PutCursor(Cursor c) {
-    VideoState v = CurrentVideo();
+void PutCursor(const VideoState& v, Cursor c) {
     SetMemW(BiosSeg, uint16_t(BdaCursorPos + v.page * 2), Word(c.row, c.col));
 }
 
-void PutCell(uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
+// The video state is looked up once per string: writing text changes
+// neither the mode nor the page.
+void PutCell(const VideoState& v, uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
     if (col > 79 || row > 24) return;
-    VideoState v = CurrentVideo();
     uint16_t ofs = uint16_t(v.pageOffset + row * 160 + col * 2);
     Mem(v.segment, ofs) = ch;
     Mem(v.segment, uint16_t(ofs + 1)) = attr;
@@ -54,7 +54,7 @@ Cursor Clamp(Cursor c) {
     return c;
 }
 
-void Put(Cursor& c, char ch) {
+void Put(const VideoState& v, Cursor& c, char ch) {
     TextConsoleState& t = TextConsole;
     switch (static_cast<unsigned char>(ch)) {
     case '\r': c.col = t.WindLeft; return;
@@ -64,7 +64,7 @@ void Put(Cursor& c, char ch) {
         return;
     case 7: Bell(); return;
     default:
-        PutCell(c.col, c.row, static_cast<uint8_t>(ch), t.TextAttr);
+        PutCell(v, c.col, c.row, static_cast<uint8_t>(ch), t.TextAttr);
         if (c.col < t.WindRight) {
             ++c.col;
             return;
@@ -104,7 +104,7 @@ void GotoXY(uint8_t x, uint8_t y) {
     if (x < 1 || y < 1) return;
     int col = t.WindLeft + x - 1, row = t.WindTop + y - 1;
     if (col > t.WindRight || row > t.WindBottom) return;
-    PutCursor({static_cast<uint8_t>(col), static_cast<uint8_t>(row)});
+    PutCursor(CurrentVideo(), {static_cast<uint8_t>(col), static_cast<uint8_t>(row)});
 }
 
 uint8_t WhereX() {
@@ -128,25 +128,28 @@ void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 
 void ClrScr() {
     const TextConsoleState& t = TextConsole;
+    const VideoState v = CurrentVideo();
     for (int row = t.WindTop; row <= t.WindBottom; ++row)
         for (int col = t.WindLeft; col <= t.WindRight; ++col)
-            PutCell(uint8_t(col), uint8_t(row), ' ', t.TextAttr);
-    PutCursor({t.WindLeft, t.WindTop});
+            PutCell(v, uint8_t(col), uint8_t(row), ' ', t.TextAttr);
+    PutCursor(v, {t.WindLeft, t.WindTop});
     if (outputHook) outputHook();
 }
 
 void ClrEol() {
-    Cursor c = Clamp(GetCursor());
+    const VideoState v = CurrentVideo();
+    Cursor c = Clamp({v.cursorCol, v.cursorRow});
     for (int col = c.col; col <= TextConsole.WindRight; ++col)
-        PutCell(uint8_t(col), c.row, ' ', TextConsole.TextAttr);
+        PutCell(v, uint8_t(col), c.row, ' ', TextConsole.TextAttr);
     if (outputHook) outputHook();
 }
 
 void ConWrite(std::string_view text) {
     if (text.empty()) return;
-    Cursor c = Clamp(GetCursor());
-    for (char ch : text) Put(c, ch);
-    PutCursor(c);
+    const VideoState v = CurrentVideo();
+    Cursor c = Clamp({v.cursorCol, v.cursorRow});
+    for (char ch : text) Put(v, c, ch);
+    PutCursor(v, c);
     if (outputHook) outputHook();
 }
 

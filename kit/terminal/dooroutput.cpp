@@ -113,9 +113,16 @@ std::string ColorCode(std::string_view code) {
 }
 
 void SendString(std::string_view text) {
-    TerminalStateRecord& t = TerminalState;
-    if (t.LocalDisplay) LocalScan(text);
-    if (t.LocalMode) return;
+    ShowLocally(text);
+    SendToCaller(text);
+}
+
+void ShowLocally(std::string_view text) {
+    if (TerminalState.LocalDisplay) LocalScan(text);
+}
+
+void SendToCaller(std::string_view text) {
+    if (TerminalState.LocalMode) return;
     std::string_view rest = text;
     for (;;) {
         CheckStatus();
@@ -123,9 +130,14 @@ void SendString(std::string_view text) {
         uint16_t count = static_cast<uint16_t>(std::min<size_t>(rest.size(), 0xFFFF));
         uint16_t taken = WriteBlock(rest.data(), count);
         rest.remove_prefix(taken);
+        if (taken > 0) SendMoved();
         if (rest.empty()) return;
-        // A full transmit buffer: let it drain instead of spinning.
-        if (taken == 0) GiveUpTimeSlice();
+        // A full transmit buffer: let it drain instead of spinning, for as
+        // long as a single character may wait.
+        if (taken == 0) {
+            if (SendTimedOut()) return;
+            GiveUpTimeSlice();
+        }
     }
 }
 

@@ -27,8 +27,13 @@ void SetColor(uint8_t background, uint8_t foreground, uint8_t blink);
 // empty for a plain caller.
 std::string ColorCode(std::string_view code);
 
-// Raw text to the local screen and to the caller.
+// Raw text to the local screen and to the caller: ShowLocally, then
+// SendToCaller. SendToCaller runs the supervision tick before every block
+// write and ends the door with exit code 7 when the driver has taken nothing
+// for about a minute (an ending door gives the text up instead).
 void SendString(std::string_view text);
+void ShowLocally(std::string_view text);
+void SendToCaller(std::string_view text);
 void SendCrLf();
 void ClearScreen();
 // ANSI cursor position for ANSI callers; row 1-25, column 1-80.

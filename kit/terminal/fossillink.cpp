@@ -31,25 +31,33 @@ bool Activate(uint8_t function, uint16_t port) {
     return Fossil(function, port).ax == FossilSignature;
 }
 
-// Counts changes of the time-of-day text; about a minute has passed when
-// more than 60 were seen.
-struct ClockChanges {
-    std::string last = TimeText();
+// The clock changes seen while output has not moved, counted across sends,
+// so that a caller who stops reading meets one bound however the door's
+// output is cut into characters and strings: more than 60 changes of the
+// time-of-day text, about a minute.
+struct SendStall {
+    std::string last;
     int count = 0;
     void Look() {
         std::string now = TimeText();
+        if (count == 0 && last.empty()) {
+            last = now;
+            return;
+        }
         if (now != last) {
             ++count;
             last = now;
         }
     }
     bool Expired() const { return count > 60; }
-};
+    void Moved() { *this = SendStall{}; }
+} stall;
 
 } // namespace
 
 void FossilInit(uint8_t port) {
     TerminalStateRecord& t = TerminalState;
+    ResetSendStall();
     if (t.LocalMode) {
         t.FossilPresent = true;
         return;
@@ -107,24 +115,42 @@ void EnableFlowControl() {
 void SendChar(char ch) {
     if (TerminalState.LocalMode) return;
     // Unbuffered output: every character leaves the driver before the next
-    // is queued. The wait has the same bound as the transmit below; a buffer
-    // that never drains then leaves the decision to the transmit.
+    // is queued. The wait counts into the same bound as the transmit below;
+    // a buffer that never drains then leaves the decision to the transmit.
     if (!TerminalState.OutBuffered) {
-        ClockChanges drain;
-        while (!OutputEmpty() && !drain.Expired()) {
+        while (!OutputEmpty()) {
+            stall.Look();
+            if (stall.Expired()) break;
             GiveUpTimeSlice();
-            drain.Look();
         }
+        if (!stall.Expired()) stall.Moved();
     }
-    ClockChanges changes;
     for (;;) {
-        changes.Look();
         uint16_t taken =
             Fossil(FossilTransmitNoWait, TerminalState.ComPort, static_cast<uint8_t>(ch)).ax;
-        if (taken == 1) return;
-        if (changes.Expired()) break;
+        if (taken == 1) {
+            if (!stall.Expired()) stall.Moved();
+            return;
+        }
+        if (SendTimedOut()) return;
         GiveUpTimeSlice();
     }
+}
+
+void ResetSendStall() {
+    stall.Moved();
+}
+
+void SendMoved() {
+    if (!stall.Expired()) stall.Moved();
+}
+
+bool SendTimedOut() {
+    stall.Look();
+    if (!stall.Expired()) return false;
+    // An ending door gives up what its caller does not take; otherwise the
+    // door ends here.
+    if (DoorEnding()) return true;
     pc::Halt(ExitCannotSend);
 }
 

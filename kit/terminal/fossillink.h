@@ -39,7 +39,18 @@ void SetDtr(bool on);
 void EnableFlowControl();
 // One character with the no-wait transmit and a time-out of about a minute
 // of clock changes; ends the program with exit code 7 when it runs out.
+// While the door ends (its exit procedure runs) a character that runs out
+// of time is dropped instead.
 void SendChar(char ch);
+// The send time-out shared by SendChar and the block writes of SendString:
+// the clock changes are counted from the moment output stopped moving, over
+// all sends. SendMoved: the driver took something. SendTimedOut: the driver
+// took nothing; false while time is left, true when an ending door is to
+// give up; otherwise the door ends with exit code 7.
+void SendMoved();
+bool SendTimedOut();
+// Starts the count afresh (activation does, and tests).
+void ResetSendStall();
 // Drops DTR for 700 ms, logs, sets local mode, ends with exit code 10.
 [[noreturn]] void HangUp();
 

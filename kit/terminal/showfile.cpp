@@ -13,6 +13,8 @@
 #include "platform/runtime.h"
 #include "platform/textcon.h"
 
+#include <algorithm>
+
 namespace kit {
 
 namespace {
@@ -142,6 +144,33 @@ std::string PromptText(std::string_view number) {
     return std::string(number);
 }
 
+// A character that is shown as itself on both screens: no code, no ESC,
+// nothing the local console acts on (CR, LF, BS, BEL).
+bool IsPlain(char ch) {
+    return static_cast<unsigned char>(ch) >= 32;
+}
+
+// Plain characters from position i on, up to the line's last character
+// (which carries the line end) and no further than the local cursor's row:
+// the local screen gets them as one string, the caller each as its own
+// piece with its own supervision tick, as every character of a file goes.
+// Returns the position after the run.
+size_t ShowPlainRun(const std::string& line, size_t i, size_t last) {
+    size_t room = last - i;
+    if (TerminalState.LocalDisplay) {
+        const pc::TextConsoleState& con = pc::TextConsole;
+        size_t width = static_cast<size_t>(con.WindRight - con.WindLeft + 1);
+        size_t column = pc::WhereX();
+        room = std::min(room, column <= width ? width - column + 1 : size_t(1));
+    }
+    size_t end = i;
+    while (end < i + room && IsPlain(line[end])) ++end;
+    ShowLocally(std::string_view(line).substr(i, end - i));
+    for (size_t k = i; k < end; ++k) SendToCaller(std::string_view(line).substr(k, 1));
+    if (TerminalState.StatusLineOn && pc::WhereY() > 23) ProtectStatusLine();
+    return end;
+}
+
 void ShowLine(const std::string& line, const AttributeTexts& attrs) {
     if (line.empty()) {
         SendCrLf();
@@ -150,6 +179,10 @@ void ShowLine(const std::string& line, const AttributeTexts& attrs) {
     const size_t last = line.size() - 1;
     for (size_t i = 0; i <= last; ++i) {
         const char ch = line[i];
+        if (IsPlain(ch) && i < last) {
+            i = ShowPlainRun(line, i, last) - 1;
+            continue;
+        }
         std::string piece(1, ch);
         if (ch == CtrlA) {
             piece.clear();

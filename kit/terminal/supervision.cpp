@@ -35,6 +35,8 @@ void MinuteTick() {
     TerminalStateRecord& t = TerminalState;
     --t.TimeLeft;
     if (t.StatusLineOn) DrawStatusLine();
+    // An ending door (its farewell still going out) is not ended again.
+    if (DoorEnding()) return;
     if (t.TimeLeft < 1) pc::Halt(ExitTimeUp);
     if (t.LocalMode || !t.KeyWaiting) return;
 

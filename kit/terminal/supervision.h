@@ -32,5 +32,9 @@ void KitExitProc();
 // Installs KitExitProc in front of the exit procedure that is installed
 // (kit start-up calls it once).
 void InstallKitExitProc();
+// True while the kit's exit procedure runs: the door is ending. The
+// supervision tick then raises no second end for time or inactivity, and
+// sends that run out of time are given up.
+bool DoorEnding();
 
 } // namespace kit

@@ -1,8 +1,10 @@
 // The data path of a link: buffers, translation, reads and writes.
 #include "platform/fossil/link.h"
 
+#include "platform/clock.h"
 #include "platform/idle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -12,7 +14,7 @@ namespace pc::fossil {
 
 namespace {
 constexpr uint8_t StatusFunction = 0x03;
-constexpr auto ReadInterval = std::chrono::milliseconds(1);
+constexpr int64_t ReadIntervalMs = 1;
 
 bool WouldBlock(int err) {
     return err == EAGAIN || err == EWOULDBLOCK || err == EINTR;
@@ -45,20 +47,20 @@ void Link::Deactivate() {
 }
 
 void Link::Call(uint8_t function) {
-    statusStreak_ = function == StatusFunction ? statusStreak_ + 1 : 0;
+    statusStreak_ = function == StatusFunction ? std::min(statusStreak_ + 1, PollingStreak) : 0;
     if (!connected_) return;
-    auto now = std::chrono::steady_clock::now();
+    int64_t now = CoarseMs();
     // Sending needs no look at the input; a door that sends character by
     // character with a status call before each looks at most once a
     // millisecond, a door that polls the status looks every time.
     bool sending = function == 0x01 || function == 0x0B || function == 0x19;
-    if (!sending && WantInput() && (statusStreak_ >= 2 || now - readAt_ >= ReadInterval)) {
+    bool polling = statusStreak_ >= PollingStreak;
+    if (!sending && WantInput() && (polling || now - readAt_ >= ReadIntervalMs)) {
         readAt_ = now;
         Fill();
     }
     if (tx_.Empty()) return;
-    bool due = statusStreak_ >= 2 || tx_.Size() >= TransmitHighWater ||
-               now - queuedAt_ >= std::chrono::milliseconds(TransmitDelayMs);
+    bool due = polling || tx_.Size() >= TransmitHighWater || now - queuedAt_ >= TransmitDelayMs;
     if (due) Drain();
 }
 
@@ -80,7 +82,7 @@ uint16_t Link::Status() {
 }
 
 void Link::NoteQueued(bool wasEmpty) {
-    if (wasEmpty && !tx_.Empty()) queuedAt_ = std::chrono::steady_clock::now();
+    if (wasEmpty && !tx_.Empty()) queuedAt_ = CoarseMs();
     if (tx_.Size() >= TransmitHighWater) Drain();
 }
 

@@ -21,9 +21,13 @@ constexpr size_t TransmitSize = FossilTransmitBufferSize;
 constexpr size_t ReceiveSize = FossilReceiveBufferSize;
 // Queued output goes to the OS at once when this much is waiting, ...
 constexpr size_t TransmitHighWater = 4096;
-// ... or when its oldest byte has waited this long, or when the door polls
-// the status twice in a row, or when the program waits (idle).
+// ... or when its oldest byte has waited this long, or when the program
+// waits (idle), or when the door polls the status this many times in a row
+// (a door of its own waiting for an empty buffer or for input without
+// giving its time slice away). A kit's supervision checks between writes
+// make at most four status calls in a row and leave the output queued.
 constexpr int TransmitDelayMs = 20;
+constexpr int PollingStreak = 8;
 
 // The system calls made by all links (for the benchmarks).
 FossilCounters& Counters();
@@ -122,12 +126,12 @@ class Link {
     bool opened_ = false;
     bool active_ = false;
     bool connected_ = false;
-    bool modemLines_ = false;                          // a serial device with DTR and DCD
-    bool offered_ = false;                             // telnet options offered
-    int statusStreak_ = 0;                             // status calls in a row
-    uint8_t clearMatch_ = 0;                           // bytes of ESC [ 2 J sent so far
-    std::chrono::steady_clock::time_point queuedAt_{}; // oldest queued byte
-    std::chrono::steady_clock::time_point readAt_{};   // last look at the input
+    bool modemLines_ = false; // a serial device with DTR and DCD
+    bool offered_ = false;    // telnet options offered
+    int statusStreak_ = 0;    // status calls in a row
+    uint8_t clearMatch_ = 0;  // bytes of ESC [ 2 J sent so far
+    int64_t queuedAt_ = 0;    // oldest queued byte (pc::CoarseMs)
+    int64_t readAt_ = -1000;  // last look at the input
 
     Ring<TransmitSize> tx_;
     Ring<ReceiveSize> rx_;

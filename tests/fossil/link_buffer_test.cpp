@@ -125,12 +125,32 @@ TEST_F(Buffering, CharacterByCharacterOutputIsSentInFewWrites) {
 }
 
 // A door that waits for "output empty" before each character polls the
-// status: the second poll in a row hands the queue to the OS.
+// status: a run of polls hands the queue to the OS. The supervision checks
+// between two writes (up to four status calls) leave it queued.
 TEST_F(Buffering, PollingTheStatusSendsWhatIsQueued) {
     ASSERT_EQ(WriteBlock("x"), 1);
-    Status();
+    for (int i = 0; i < 4; ++i) Status();
+    EXPECT_EQ(pc::FossilStats().writeCalls, 0u);
+    int polls = 0;
+    while (!OutputEmpty() && polls < 8) ++polls;
     EXPECT_TRUE(OutputEmpty());
     EXPECT_EQ(peer.Read(1), "x");
+}
+
+TEST_F(Buffering, SupervisedColourWritesLeaveInOneWrite) {
+    // The kit's pattern for a coloured character: two checks, colour, check,
+    // text, check; a whole line of them stays queued until the door waits.
+    for (int i = 0; i < 58; ++i) {
+        Status(), Status();
+        ASSERT_EQ(WriteBlock("\x1b[0;1;33;44m"), 12);
+        Status();
+        ASSERT_EQ(WriteBlock("x"), 1);
+        Status();
+    }
+    EXPECT_EQ(pc::FossilStats().writeCalls, 0u);
+    pc::Idle(0);
+    EXPECT_EQ(pc::FossilStats().writeCalls, 1u);
+    EXPECT_EQ(peer.Read(58 * 13).size(), 58u * 13);
 }
 
 TEST_F(Buffering, IdleWaitsWatchNothingOnADeadLine) {

@@ -6,6 +6,7 @@
 #include "kit/state/detectedmachine.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/terminalstate.h"
+#include "kit/terminal/fossillink.h"
 #include "kit/terminal/localansi.h"
 #include "platform/bios.h"
 #include "platform/clock.h"
@@ -122,6 +123,7 @@ class TerminalTest : public ::testing::Test {
         kit::TerminalStateDefaults();
         kit::ResetLocalAnsi();
         kit::TerminalState.TimeLeft = 60;
+        kit::ResetSendStall();
         Fake = FakeFossilState{};
         savedFossil = pc::SetIntHandler(0x14, FakeFossil);
     }

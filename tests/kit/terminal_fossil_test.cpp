@@ -1,5 +1,7 @@
 // The door's layer over the FOSSIL driver, against fake drivers.
+#include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"
+#include "kit/terminal/supervision.h"
 #include "terminal_fakes.h"
 
 #include <gtest/gtest.h>
@@ -122,6 +124,7 @@ TEST_F(FossilTest, RefusedCharacterIsSentWithinAMinuteOfClockChanges) {
     for (const auto& c : cases) {
         clock.Set({12, 0, 30, 0});
         Fake = FakeFossilState{};
+        kit::ResetSendStall(); // every case is a program of its own
         Remote(true);
         TerminalState.OutBuffered = true;
         const int64_t until = clock.MonotonicMs() + c.refuseMs;
@@ -175,6 +178,95 @@ TEST_F(FossilTest, HangUpDropsDtrForAWhileAndEndsWithCode10) {
     EXPECT_EQ(dtr, (std::vector<uint8_t>{0, 1}));
     EXPECT_GE(clock.MonotonicMs() - start, 1400);
     EXPECT_TRUE(TerminalState.LocalMode);
+}
+
+} // namespace
+
+namespace {
+
+using namespace termtest;
+using kit::TerminalState;
+
+// A caller whose terminal stopped reading: the driver's buffer is full and
+// stays full, it takes no block and no character.
+void NeverReads() {
+    Fake.blockLimit = 0;
+    Fake.outputEmpty = false;
+    Fake.takeChar = [] { return false; };
+}
+
+// The door's farewell at the end of a call, as its exit report writes it.
+void Farewell() {
+    kit::ClearScreen();
+    kit::WriteLnColor(0, 12, 0, "\xFE NO MORE TIME LEFT FOR THIS DUDE !!");
+    kit::HangUp();
+}
+
+// A block write has the same bound as a single character: about a minute of
+// clock changes with nothing taken ends the door with code 7; a driver that
+// starts taking within that minute lets the text go out whole.
+TEST_F(FossilTest, RefusedBlockWriteEndsWithCode7AfterAMinuteOfClockChanges) {
+    const struct {
+        int64_t refuseMs;
+        int exitCode;
+    } cases[] = {
+        {59500, pc::ExitNormal}, {61500, pc::ExitCannotSend}, {600000, pc::ExitCannotSend}};
+    for (const auto& c : cases) {
+        clock.Set({12, 0, 30, 0});
+        Fake = FakeFossilState{};
+        kit::ResetSendStall();
+        Remote(true);
+        TerminalState.TimeLeft = 60;
+        const int64_t until = clock.MonotonicMs() + c.refuseMs;
+        Fake.onBlock = [&] { Fake.blockLimit = clock.MonotonicMs() >= until ? 1000 : 0; };
+        const int64_t start = clock.MonotonicMs();
+        int code = RunKit([] { kit::SendString("The wall of the day"); });
+        EXPECT_EQ(code, c.exitCode) << c.refuseMs;
+        EXPECT_EQ(Fake.sent, code == pc::ExitNormal ? "The wall of the day" : "") << c.refuseMs;
+        if (code != pc::ExitNormal) {
+            EXPECT_GE(clock.MonotonicMs() - start, 60000);
+            EXPECT_LE(clock.MonotonicMs() - start, 62000);
+        }
+    }
+}
+
+// The time runs out while the caller does not read: the farewell waits no
+// longer than the send bound allows, counted from when the output stopped,
+// and the door hangs up (code 10) instead of being ended again for time.
+TEST_F(FossilTest, FarewellToACallerWhoNeverReadsEndsWithTheHangUpWithinTheSendBound) {
+    Remote(true);
+    TerminalState.TimeLeft = 1; // the minute boundary at 12:01:00 uses it up
+    SettleClock();
+    NeverReads();
+    kit::DoorState.ExitHook = Farewell;
+    kit::InstallKitExitProc();
+    const int64_t start = clock.MonotonicMs();
+    int code = RunKit([] {
+        for (;;) kit::WriteColor(0, 7, 0, "the main menu");
+    });
+    EXPECT_EQ(code, pc::ExitHungUp);
+    // 61 clock changes from the first refused write, then DTR down and up.
+    EXPECT_GE(clock.MonotonicMs() - start, 60000);
+    EXPECT_LE(clock.MonotonicMs() - start, 64000);
+}
+
+// A caller who never reads while the door has an hour left: the door does
+// not hold the line until the time limit, it ends with code 7 after about a
+// minute, and its own exit report then gives up at once.
+TEST_F(FossilTest, CallerWhoNeverReadsEndsTheDoorWithCode7WithinAMinute) {
+    Remote(true);
+    SettleClock();
+    NeverReads();
+    kit::DoorState.ExitHook = [] { kit::WriteLnColor(0, 12, 0, "CHARACTER TRANSMIT TIMEOUT"); };
+    kit::InstallKitExitProc();
+    const int64_t start = clock.MonotonicMs();
+    int code = RunKit([] {
+        for (;;) kit::WriteLnColor(0, 7, 0, "the main menu");
+    });
+    EXPECT_EQ(code, pc::ExitCannotSend);
+    EXPECT_GE(clock.MonotonicMs() - start, 60000);
+    EXPECT_LE(clock.MonotonicMs() - start, 62000);
+    EXPECT_EQ(TerminalState.TimeLeft, 59);
 }
 
 } // namespace

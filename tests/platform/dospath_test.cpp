@@ -54,6 +54,24 @@ TEST_F(DosPathTest, NamesAreFoundWithoutRegardToCase) {
     }
 }
 
+// A name found once by a search is looked for again where it was, but only
+// while it is still there: renamed or removed, the directory is searched
+// afresh, and a name that exists as written is always taken as written.
+TEST_F(DosPathTest, ANameFoundBeforeIsFoundAgainAfterItChangesCase) {
+    EXPECT_EQ(pc::HostPath("exitinfo.bbs"), "EXITINFO.BBS");
+    fs::rename("EXITINFO.BBS", "ExitInfo.Bbs");
+    EXPECT_EQ(pc::HostPath("exitinfo.bbs"), "ExitInfo.Bbs");
+    std::ofstream("exitinfo.bbs") << "y";
+    EXPECT_EQ(pc::HostPath("exitinfo.bbs"), "exitinfo.bbs");
+    fs::remove("exitinfo.bbs");
+    fs::remove("ExitInfo.Bbs");
+    EXPECT_EQ(pc::HostPath("EXITINFO.bbs"), "EXITINFO.bbs"); // gone: kept as written
+    std::string r = root.string();
+    EXPECT_EQ(pc::HostPath(r + "\\ra\\node1\\DORINFO1.DEF"), r + "/RA/Node1/dorinfo1.def");
+    fs::rename(root / "RA" / "Node1", root / "RA" / "NODE1");
+    EXPECT_EQ(pc::HostPath(r + "\\ra\\node1\\DORINFO1.DEF"), r + "/RA/NODE1/dorinfo1.def");
+}
+
 TEST_F(DosPathTest, ADriveLetterMapsToItsConfiguredDirectory) {
     setenv("VEX_DRIVE_D", (root / "RA").c_str(), 1);
     EXPECT_EQ(pc::HostPath("D:\\config.ra"), (root / "RA" / "CONFIG.RA").string());
