@@ -99,26 +99,30 @@ void Assign(FileRec& f, std::string_view name) {
     f.mode = fmClosed;
 }
 
-void Reset(FileRec& f, uint32_t recSize) {
+namespace {
+
+// Opens f in the file mode; with readOnlyWhenRefused a file whose writing is
+// refused is opened for reading instead.
+void OpenRecords(FileRec& f, uint32_t recSize, bool readOnlyWhenRefused) {
     if (Blocked()) return;
     if (IsOpen(f)) Close(f);
     int fd = OpenHost(f.name, OpenFlagsFor(FileMode));
+    if (fd < 0 && readOnlyWhenRefused && (errno == EACCES || errno == EPERM || errno == EROFS))
+        fd = OpenHost(f.name, O_RDONLY);
     if (fd < 0) return FailOpen(errno, f.name);
     f.fd = fd;
     f.mode = fmInOut;
     f.recSize = recSize ? recSize : 1;
 }
 
+} // namespace
+
+void Reset(FileRec& f, uint32_t recSize) {
+    OpenRecords(f, recSize, false);
+}
+
 void ResetToRead(FileRec& f, uint32_t recSize) {
-    if (Blocked()) return;
-    if (IsOpen(f)) Close(f);
-    int fd = OpenHost(f.name, OpenFlagsFor(FileMode));
-    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
-        fd = OpenHost(f.name, O_RDONLY);
-    if (fd < 0) return FailOpen(errno, f.name);
-    f.fd = fd;
-    f.mode = fmInOut;
-    f.recSize = recSize ? recSize : 1;
+    OpenRecords(f, recSize, true);
 }
 
 void Rewrite(FileRec& f, uint32_t recSize) {

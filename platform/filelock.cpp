@@ -12,14 +12,20 @@ namespace pc {
 
 namespace {
 
-// Waits for the exclusive lock on the whole file; false when the file
-// system cannot give one.
-bool WaitForLock(int fd) {
+// The exclusive lock on the whole file.
+struct flock WholeFile() {
     struct flock fl {};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = 0;
+    return fl;
+}
+
+// Waits for the exclusive lock on the whole file; false when the file
+// system cannot give one.
+bool WaitForLock(int fd) {
+    struct flock fl = WholeFile();
     while (fcntl(fd, F_SETLKW, &fl) == -1)
         if (errno != EINTR) return false;
     return true;
@@ -29,11 +35,7 @@ enum class Try { Taken, Busy, NoLocks };
 
 // One try for the exclusive lock on the whole file, without waiting.
 Try TryLock(int fd) {
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    fl.l_start = 0;
-    fl.l_len = 0;
+    struct flock fl = WholeFile();
     for (;;) {
         if (fcntl(fd, F_SETLK, &fl) == 0) return Try::Taken;
         if (errno == EINTR) continue;
