@@ -6,7 +6,6 @@
 #include "liner/records/doorfiles.h"
 #include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
-#include "liner/userdoes.h"
 #include "liner/wallsave.h"
 #include "platform/bios.h"
 #include "platform/runtime.h"
@@ -42,8 +41,8 @@ void NoticeLine(int row, uint8_t foreground, std::string_view text) {
 
 } // namespace
 
+// USERDOES.<node> goes with the exit report, as at every end.
 void LeaveDoor() {
-    DeleteUserDoes();
     kit::ClearScreen();
     kit::WriteLnColor(0, 11, 0, TitleLine);
     kit::WriteLnColor(0, 10, 0, LineNotSaved() ? NotSavedLine : AdvertLine1);
@@ -55,7 +54,6 @@ void LeaveDoor() {
 
 // The screen is not cleared: the lines start on a fresh row below the wall.
 void AbortEdit() {
-    DeleteUserDoes();
     // A plain caller's cursor stands behind the typed text.
     if (!kit::TerminalState.GraphicsMode) kit::SendCrLf();
     const int row = NoticeRow();
