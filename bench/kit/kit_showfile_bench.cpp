@@ -6,6 +6,7 @@
 // a key.
 //
 //   kit_showfile_bench [seconds-to-wait]   (default 10)
+#include "bench/support/ansi_art.h"
 #include "tests/kit/kitpeer_process.h"
 
 #include <chrono>
@@ -20,6 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
+using benchsupport::MakeArt;
 
 double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
@@ -27,24 +29,6 @@ double Ms(Clock::duration d) {
 double CpuMs(const rusage& r) {
     return (r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000.0 +
            (r.ru_utime.tv_usec + r.ru_stime.tv_usec) / 1000.0;
-}
-
-// 64 KB of ANSI art: lines of up to 79 visible characters in changing
-// colours, each line ended by CR LF.
-std::string MakeArt(size_t size) {
-    std::mt19937 random(437);
-    std::string art;
-    while (art.size() < size) {
-        std::string line;
-        while (line.size() < 60) {
-            line += "\x1B[" + std::to_string(random() % 2) + ";" +
-                    std::to_string(30 + random() % 8) + ";" + std::to_string(40 + random() % 8) +
-                    "m";
-            for (int i = 0; i < 8; ++i) line += static_cast<char>(0xB0 + random() % 4);
-        }
-        art += line + "\r\n";
-    }
-    return art;
 }
 
 void WriteFile(const fs::path& p, const std::string& bytes) {

@@ -3,6 +3,7 @@
 // from the start of the process to the last byte of the main screen, and
 // the bytes of that screen: once with an empty wall, once with all 13 slots
 // holding a line of 58 characters in changing colours (a full main screen).
+#include "bench/support/full_wall.h"
 #include "liner/records/linerstore.h"
 #include "tests/e2e/doorprocess.h"
 
@@ -16,27 +17,12 @@
 namespace {
 
 using namespace doore2e;
+using benchsupport::FillWall;
 
 double NowMs() {
     return std::chrono::duration<double, std::milli>(
                std::chrono::steady_clock::now().time_since_epoch())
         .count();
-}
-
-void FillWall(const DoorSite& site) {
-    liner::LinerStoreRecord s;
-    for (int k = 0; k < liner::SlotCount; ++k) {
-        s.Names[k] = "Caller Number " + std::to_string(k + 1);
-        std::string line, colors;
-        for (int i = 0; i < 58; ++i) {
-            line += static_cast<char>('a' + (i + k) % 26);
-            colors += static_cast<char>(1 + (i / 4 + k) % 15); // a new colour every 4 letters
-        }
-        s.Lines[k] = line.substr(0, 58);
-        s.Colors[k] = colors;
-    }
-    std::ofstream(site.DoorDir() + "/vexline.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(&s), sizeof s);
 }
 
 // The main screen's bytes: everything up to the point where the door waits.

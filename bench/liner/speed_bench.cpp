@@ -13,6 +13,8 @@
 //   5. key to echo in the line editor, against a socket-pair ping-pong.
 // RUNS (default 20) is the number of runs per timed row; IDLE-SECONDS
 // (default 60) the length of the idle measurement. Prints one table.
+#include "bench/support/ansi_art.h"
+#include "bench/support/full_wall.h"
 #include "liner/records/linerstore.h"
 #include "tests/e2e/doorprocess.h"
 
@@ -39,6 +41,7 @@
 namespace {
 
 using namespace doore2e;
+using benchsupport::FillWall;
 
 constexpr const char* ArtMark = " vexline door suite ";
 constexpr const char* HelpEnd = "END OF THE HELP SCREEN";
@@ -147,38 +150,10 @@ void Reap(pid_t pid, int fd) {
     waitpid(pid, &status, 0);
 }
 
-void FillWall(const DoorSite& site) {
-    liner::LinerStoreRecord s;
-    for (int k = 0; k < liner::SlotCount; ++k) {
-        s.Names[k] = "Caller Number " + std::to_string(k + 1);
-        std::string line, colors;
-        for (int i = 0; i < 58; ++i) {
-            line += static_cast<char>('a' + (i + k) % 26);
-            colors += static_cast<char>(1 + (i / 4 + k) % 15); // a new colour every 4 letters
-        }
-        s.Lines[k] = line;
-        s.Colors[k] = colors;
-    }
-    std::ofstream(site.DoorDir() + "/vexline.dat", std::ios::binary)
-        .write(reinterpret_cast<const char*>(&s), sizeof s);
-}
-
 // ANSI art of about size bytes: lines of 64 blocks in changing colours,
 // CR LF at each end, then a last line the caller's side waits for.
 std::string MakeArt(size_t size) {
-    std::mt19937 random(437);
-    std::string art;
-    while (art.size() < size) {
-        std::string line;
-        while (line.size() < 60) {
-            line += "\x1B[" + std::to_string(random() % 2) + ";" +
-                    std::to_string(30 + random() % 8) + ";" + std::to_string(40 + random() % 8) +
-                    "m";
-            for (int i = 0; i < 8; ++i) line += static_cast<char>(0xB0 + random() % 4);
-        }
-        art += line + "\r\n";
-    }
-    return art + "\x1B[0;37;40m" + HelpEnd + "\r\n";
+    return benchsupport::MakeArt(size) + "\x1B[0;37;40m" + HelpEnd + "\r\n";
 }
 
 struct Row {

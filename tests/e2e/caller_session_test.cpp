@@ -8,7 +8,6 @@
 
 #include "liner/leave.h"
 #include "liner/records/linerstore.h"
-#include "platform/cp437.h"
 #include "platform/runtime.h"
 
 #include <gtest/gtest.h>
@@ -33,20 +32,6 @@ constexpr const char* HelpPlaying = "return to the wall";
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-std::string Utf8(std::string_view cp437) {
-    std::string out;
-    for (char c : cp437) pc::AppendUtf8(out, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
-    return out;
-}
-
-// Cells column..column + width - 1 (1-based) of a row, as UTF-8.
-std::string Cells(const ScreenRows& s, int row, int column, int width) {
-    std::string out;
-    for (int c = column; c < column + width; ++c)
-        pc::AppendUtf8(out, s[static_cast<size_t>(row - 1)][static_cast<size_t>(c - 1)].ch);
-    return out;
 }
 
 bool ScreenHolds(const ScreenRows& s, std::string_view text) {
@@ -116,6 +101,12 @@ struct Session {
         caller.Send(keys);
         EXPECT_TRUE(ReadUntilAfter(mark, text)) << "waiting for " << text;
         caller.ReadUntilIdle(150, 1000); // the help's prompt never goes quiet
+    }
+    // Opens the editor from the wall and types text there, not saved yet.
+    void TypeInTheEditor(std::string_view text) {
+        Step("\r\r", "Enter to save line");
+        caller.Send(text);
+        caller.ReadUntilIdle(300);
     }
     ScreenRows Screen() const { return CallerScreen(caller.Received()); }
     std::string Store() const { return ReadFile(site.DoorDir() + "/vexline.dat"); }
@@ -213,9 +204,7 @@ const Row Rows[] = {
          Session s({}, &wall);
          ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
          const std::string before = s.Store();
-         s.Step("\r\r", "Enter to save line");
-         s.caller.Send("new");
-         s.caller.ReadUntilIdle(300);
+         s.TypeInTheEditor("new");
          s.caller.Send("\x1b");
          s.caller.ReadUntilIdle(1000);
          EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
@@ -234,9 +223,7 @@ const Row Rows[] = {
          Session s({}, &wall);
          ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
          const std::string before = s.Store();
-         s.Step("\r\r", "Enter to save line");
-         s.caller.Send("new");
-         s.caller.ReadUntilIdle(300);
+         s.TypeInTheEditor("new");
          s.caller.HangUp();
          EXPECT_EQ(WaitExit(s.run), pc::ExitCarrierLost);
          EXPECT_EQ(s.Store(), before);

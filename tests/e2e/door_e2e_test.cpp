@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/cp437.h"
 #include "platform/runtime.h"
 
 #include <algorithm>
@@ -42,20 +41,6 @@ liner::LinerStoreRecord Wall(const DoorSite& site) {
     std::string bytes = ReadFile(site.DoorDir() + "/vexline.dat");
     if (bytes.size() == sizeof s) std::memcpy(static_cast<void*>(&s), bytes.data(), sizeof s);
     return s;
-}
-
-// Cells column..column + width - 1 (1-based) of a row, as UTF-8.
-std::string Cells(const ScreenRows& s, int row, int column, int width) {
-    std::string out;
-    for (int c = column; c < column + width; ++c)
-        pc::AppendUtf8(out, s[static_cast<size_t>(row - 1)][static_cast<size_t>(c - 1)].ch);
-    return out;
-}
-
-std::string Utf8(std::string_view cp437) {
-    std::string out;
-    for (char c : cp437) pc::AppendUtf8(out, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
-    return out;
 }
 
 // Rows 1 to 23 of the two screens hold the same characters in the same

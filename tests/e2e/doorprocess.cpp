@@ -275,4 +275,17 @@ std::string RowText(const ScreenRows& s, int row) {
     return out;
 }
 
+std::string Cells(const ScreenRows& s, int row, int column, int width) {
+    std::string out;
+    for (int c = column; c < column + width; ++c)
+        pc::AppendUtf8(out, s[static_cast<size_t>(row - 1)][static_cast<size_t>(c - 1)].ch);
+    return out;
+}
+
+std::string Utf8(std::string_view cp437) {
+    std::string out;
+    for (char c : cp437) pc::AppendUtf8(out, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
+    return out;
+}
+
 } // namespace doore2e

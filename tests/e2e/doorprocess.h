@@ -98,6 +98,10 @@ ScreenRows CallerScreen(std::string_view bytes);
 ScreenRows LocalScreen(const std::string& dumpFile);
 // Row r (1-based) as UTF-8 text.
 std::string RowText(const ScreenRows& s, int row);
+// Cells column..column + width - 1 (1-based) of a row, as UTF-8.
+std::string Cells(const ScreenRows& s, int row, int column, int width);
+// CP437 text as UTF-8, the way the screens above hold it.
+std::string Utf8(std::string_view cp437);
 
 // The tools of the build.
 std::string BuildDoorDir(); // the door directory of the build tree

@@ -6,7 +6,6 @@
 
 #include "kit/state/exitinfo.h"
 #include "liner/records/linerstore.h"
-#include "platform/cp437.h"
 #include "platform/runtime.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +28,6 @@ std::string ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const void* data, size_t size) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
-}
-
-std::string Cells(const ScreenRows& s, int row, int column, int width) {
-    std::string out;
-    for (int c = column; c < column + width; ++c)
-        pc::AppendUtf8(out, s[static_cast<size_t>(row - 1)][static_cast<size_t>(c - 1)].ch);
-    return out;
 }
 
 // The first control byte in the caller's stream that the door's own output

@@ -40,16 +40,7 @@ unset VEX_FOSSIL
 tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 \
     "cd '$work/node1' && RA='$work/ra' $link TERM=xterm-256color '$work/door/vexline' 1; echo EXIT=\$? > '$work/exit'; sleep 5"
 
-screen() { tmux -L "$session" capture-pane -t "$session" -p; }
-wait_for() { # text, seconds
-    local i
-    for ((i = 0; i < $2 * 10; i++)); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "not seen: $1"; screen; return 1
-}
-fail() { echo "FAIL: $*"; screen; exit 1; }
+. "$(dirname "$0")/tmux_helpers.sh"
 
 wait_for "vexline door suite" 10
 s=$(screen)

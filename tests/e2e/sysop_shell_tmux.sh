@@ -31,17 +31,7 @@ else
         "cd '$work/node1' && TERM=xterm-256color $run; echo EXIT=\$? > '$work/exit'; sleep 30"
 fi
 
-screen() { tmux -L "$session" capture-pane -t "$session" -p; }
-keys() { tmux -L "$session" send-keys -t "$session" "$@"; }
-wait_for() { # text, seconds
-    local i
-    for ((i = 0; i < $2 * 10; i++)); do
-        screen | grep -qF -- "$1" && return 0
-        sleep 0.1
-    done
-    echo "not seen: $1"; screen; return 1
-}
-fail() { echo "FAIL: $*"; screen; exit 1; }
+. "$(dirname "$0")/tmux_helpers.sh"
 
 wait_for "vexline door suite" 10
 keys M-j

@@ -2,6 +2,7 @@
 // descriptions lay them out, well-formed and malformed; the host's texts as
 // the door's CP437.
 #include "launcher/dropfile.h"
+#include "tests/launcher/doorsys_sample.h"
 
 #include <gtest/gtest.h>
 
@@ -25,59 +26,7 @@ std::vector<std::string> Door32Lines() {
 
 // The 52 lines of a DOOR.SYS: a caller on COM2 at node 4.
 std::vector<std::string> DoorSysLines() {
-    std::vector<std::string> l = {"COM2:",
-                                  "38400",
-                                  "8",
-                                  "4",
-                                  "38400",
-                                  "Y",
-                                  "Y",
-                                  "Y",
-                                  "Y",
-                                  "Bob Caller",
-                                  "Lewisville, Tx.",
-                                  "214 555-0100",
-                                  "214 555-0199",
-                                  "SECRET",
-                                  "110",
-                                  "1456",
-                                  "03/14/26",
-                                  "7560",
-                                  "126",
-                                  "GR",
-                                  "23",
-                                  "Y",
-                                  "1,2,3",
-                                  "1",
-                                  "01/01/27",
-                                  "17",
-                                  "Z",
-                                  "0",
-                                  "0",
-                                  "0",
-                                  "999999",
-                                  "10/22/88",
-                                  "/bbs/main",
-                                  "/bbs/gen",
-                                  "Jane Sysop",
-                                  "Bobby",
-                                  "00:05",
-                                  "Y",
-                                  "N",
-                                  "Y",
-                                  "14",
-                                  "0",
-                                  "12/01/26",
-                                  "20:15",
-                                  "19:00",
-                                  "999",
-                                  "0",
-                                  "0",
-                                  "0",
-                                  "Nice caller",
-                                  "2",
-                                  "5"};
-    return l;
+    return launchertest::DoorSysSample("COM2:", "Bob Caller");
 }
 
 TEST(Door32Sys, AWellFormedFileGivesEveryFact) {

@@ -5,6 +5,7 @@
 // socket to the real door through DOOR32.SYS.
 #include "liner/records/linerstore.h"
 #include "tests/e2e/doorprocess.h"
+#include "tests/launcher/doorsys_sample.h"
 
 #include <gtest/gtest.h>
 
@@ -93,59 +94,7 @@ class Launcher : public ::testing::Test {
 
 std::string DoorSys(const std::string& port, const std::string& name) {
     std::string text;
-    const std::string lines[52] = {port,
-                                   "38400",
-                                   "8",
-                                   "4",
-                                   "38400",
-                                   "Y",
-                                   "Y",
-                                   "Y",
-                                   "Y",
-                                   name,
-                                   "Lewisville, Tx.",
-                                   "214 555-0100",
-                                   "214 555-0199",
-                                   "SECRET",
-                                   "110",
-                                   "1456",
-                                   "03/14/26",
-                                   "7560",
-                                   "126",
-                                   "GR",
-                                   "23",
-                                   "Y",
-                                   "1,2,3",
-                                   "1",
-                                   "01/01/27",
-                                   "17",
-                                   "Z",
-                                   "0",
-                                   "0",
-                                   "0",
-                                   "999999",
-                                   "10/22/88",
-                                   "/bbs/main",
-                                   "/bbs/gen",
-                                   "Jane Sysop",
-                                   "Bobby",
-                                   "00:05",
-                                   "Y",
-                                   "N",
-                                   "Y",
-                                   "14",
-                                   "0",
-                                   "12/01/26",
-                                   "20:15",
-                                   "19:00",
-                                   "999",
-                                   "0",
-                                   "0",
-                                   "0",
-                                   "Nice caller",
-                                   "2",
-                                   "5"};
-    for (const std::string& l : lines) text += l + "\r\n";
+    for (const std::string& l : launchertest::DoorSysSample(port, name)) text += l + "\r\n";
     return text;
 }
 

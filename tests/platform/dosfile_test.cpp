@@ -1,6 +1,7 @@
 // Files and text files of the run-time library.
 #include "platform/dos.h"
 #include "platform/runtime.h"
+#include "tests/platform/temp_dir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -11,13 +12,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DosFileTest : public testing::Test {
+class DosFileTest : public TempDirTest {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("vexfile-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    DosFileTest() : TempDirTest("vexfile-") {}
     std::string Path(const char* name) { return (dir / name).string(); }
     void Put(const char* name, const std::string& bytes) {
         std::ofstream(dir / name, std::ios::binary) << bytes;
@@ -28,7 +25,6 @@ class DosFileTest : public testing::Test {
         ss << in.rdbuf();
         return ss.str();
     }
-    fs::path dir;
 };
 
 TEST_F(DosFileTest, ReadLnTakesEveryLineEndAndStopsAtCtrlZ) {

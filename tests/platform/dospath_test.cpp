@@ -1,5 +1,6 @@
 // DOS paths on a case-sensitive file system.
 #include "platform/dos.h"
+#include "tests/platform/temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,10 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class DosPathTest : public testing::Test {
+class DosPathTest : public TempDirTest {
   protected:
+    DosPathTest() : TempDirTest("vexpath-") {}
     void SetUp() override {
-        root = fs::temp_directory_path() / ("vexpath-" + std::to_string(getpid()));
+        TempDirTest::SetUp();
         fs::create_directories(root / "RA" / "Node1");
         std::ofstream(root / "RA" / "CONFIG.RA") << "x";
         std::ofstream(root / "RA" / "Node1" / "EXITINFO.BBS") << "x";
@@ -23,10 +25,11 @@ class DosPathTest : public testing::Test {
     }
     void TearDown() override {
         fs::current_path(old);
-        fs::remove_all(root);
+        TempDirTest::TearDown();
         unsetenv("VEX_DRIVE_D");
     }
-    fs::path root, old;
+    const fs::path& root = dir; // the top of the tree
+    fs::path old;
 };
 
 TEST_F(DosPathTest, NamesAreFoundWithoutRegardToCase) {

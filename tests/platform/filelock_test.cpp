@@ -1,6 +1,7 @@
 // The lock that serialises the writers of a shared file: a second process
 // waits for it until the first lets go.
 #include "platform/filelock.h"
+#include "tests/platform/temp_dir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,17 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FileLockTest : public testing::Test {
+class FileLockTest : public TempDirTest {
   protected:
+    FileLockTest() : TempDirTest("vexlock-") {}
     void SetUp() override {
-        dir = fs::temp_directory_path() / ("vexlock-" + std::to_string(getpid()));
-        fs::create_directories(dir);
+        TempDirTest::SetUp();
         ASSERT_EQ(pipe(got), 0);
     }
     void TearDown() override {
         close(got[0]);
         close(got[1]);
-        fs::remove_all(dir);
+        TempDirTest::TearDown();
     }
     std::string Path() const { return (dir / "shared.lck").string(); }
     // True when the other process reports the lock within ms milliseconds.
@@ -32,7 +33,6 @@ class FileLockTest : public testing::Test {
         char c = 0;
         return read(got[0], &c, 1) == 1 && c == 'L';
     }
-    fs::path dir;
     int got[2] = {-1, -1};
 };
 

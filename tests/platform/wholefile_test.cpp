@@ -1,6 +1,7 @@
 // Whole-file reads and replacements: a reader gets a whole record or
 // nothing, and a replacement that fails leaves the old file as it was.
 #include "platform/wholefile.h"
+#include "tests/platform/temp_dir.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -18,13 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class WholeFileTest : public testing::Test {
+class WholeFileTest : public TempDirTest {
   protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("vexwhole-" + std::to_string(getpid()));
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
+    WholeFileTest() : TempDirTest("vexwhole-") {}
     std::string Path() const { return (dir / "shared.dat").string(); }
     void Put(const std::string& bytes) const { std::ofstream(Path(), std::ios::binary) << bytes; }
     std::string Get() const {
@@ -43,7 +40,6 @@ class WholeFileTest : public testing::Test {
         EXPECT_EQ(stat(Path().c_str(), &st), 0);
         return st.st_mode & 07777;
     }
-    fs::path dir;
 };
 
 TEST_F(WholeFileTest, AReadGetsTheWholeRecordOrLeavesTheBufferAlone) {
