@@ -60,6 +60,24 @@ void ScrollWindow(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
     uint16_t base = MemW(BiosSeg, BdaPageStart);
     auto cell = [&](int row, int col) { return uint16_t(base + row * 160 + col * 2); };
     const size_t width = size_t(right - left + 1) * 2;
+    // Whole rows of a page that does not wrap at the end of the segment are
+    // one block: they move in one copy (a long file display scrolls at
+    // every line).
+    if (left == 0 && right == 79 && lines < height &&
+        size_t(base) + size_t(bottom + 1) * 160 <= 0x10000) {
+        const size_t moved = size_t(height - lines) * 160;
+        uint8_t* first = &Mem(seg, cell(top, 0));
+        uint8_t* freed = up ? first + moved : first;
+        if (up)
+            std::memmove(first, first + size_t(lines) * 160, moved);
+        else
+            std::memmove(first + size_t(lines) * 160, first, moved);
+        for (size_t k = 0; k < size_t(lines) * 160; k += 2) {
+            freed[k] = 0x20;
+            freed[k + 1] = attr;
+        }
+        return;
+    }
     for (int i = 0; i < height; ++i) {
         int row = up ? top + i : bottom - i;
         int from = up ? row + lines : row - lines;

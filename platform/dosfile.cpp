@@ -2,6 +2,7 @@
 #include "platform/dos.h"
 #include "platform/runtime.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -259,15 +260,21 @@ void ReadLn(TextRec& t, std::string& line, size_t max) {
     if (t.mode != fmInput) return SetIoResult(t.mode == fmClosed ? ioNotOpen : ioNotOpenForInput);
     for (;;) {
         if (!FillText(t)) return;
-        char c = t.buf[t.pos];
+        // The ordinary characters up to the next line end or Ctrl-Z in the
+        // buffer go into the line at once.
+        const char* start = t.buf.data() + t.pos;
+        const char* end = t.buf.data() + t.buf.size();
+        const char* stop = start;
+        while (stop != end && *stop != '\r' && *stop != '\n' && *stop != CtrlZ) ++stop;
+        size_t room = max > line.size() ? max - line.size() : 0;
+        line.append(start, std::min(room, static_cast<size_t>(stop - start)));
+        t.pos += static_cast<size_t>(stop - start);
+        if (stop == end) continue;
+        char c = *stop;
         if (c == CtrlZ) return; // end of the text; stays there
         ++t.pos;
-        if (c == '\n') return;
-        if (c == '\r') {
-            if (FillText(t) && t.buf[t.pos] == '\n') ++t.pos;
-            return;
-        }
-        if (line.size() < max) line += c;
+        if (c == '\r' && FillText(t) && t.buf[t.pos] == '\n') ++t.pos;
+        return;
     }
 }
 

@@ -5,6 +5,8 @@
 #include "platform/pcmem.h"
 #include "platform/regs.h"
 
+#include <algorithm>
+
 namespace pc {
 
 TextConsoleState TextConsole;
@@ -17,20 +19,37 @@ struct Cursor {
     uint8_t col, row; // 0-based screen position
 };
 
-Cursor GetCursor() {
-    VideoState v = CurrentVideo();
-    return {v.cursorCol, v.cursorRow};
+// Where the text routines write: the active page, read straight from the
+// BIOS data area (they need nothing else of the video state).
+struct TextPage {
+    uint16_t segment, offset;
+    uint8_t page;
+};
+
+TextPage ActiveTextPage() {
+    uint8_t mode = Mem(BiosSeg, BdaVideoMode);
+    return {mode == 7 ? MonoSeg : ColorSeg, MemW(BiosSeg, BdaPageStart),
+            static_cast<uint8_t>(Mem(BiosSeg, BdaActivePage) & 7)};
 }
 
-void PutCursor(const VideoState& v, Cursor c) {
+Cursor GetCursor(const TextPage& v) {
+    uint16_t pos = MemW(BiosSeg, uint16_t(BdaCursorPos + v.page * 2));
+    return {Lo(pos), Hi(pos)};
+}
+
+Cursor GetCursor() {
+    return GetCursor(ActiveTextPage());
+}
+
+void PutCursor(const TextPage& v, Cursor c) {
     SetMemW(BiosSeg, uint16_t(BdaCursorPos + v.page * 2), Word(c.row, c.col));
 }
 
-// The video state is looked up once per string: writing text changes
-// neither the mode nor the page.
-void PutCell(const VideoState& v, uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
+// The page is looked up once per string: writing text changes neither the
+// mode nor the page.
+void PutCell(const TextPage& v, uint8_t col, uint8_t row, uint8_t ch, uint8_t attr) {
     if (col > 79 || row > 24) return;
-    uint16_t ofs = uint16_t(v.pageOffset + row * 160 + col * 2);
+    uint16_t ofs = uint16_t(v.offset + row * 160 + col * 2);
     Mem(v.segment, ofs) = ch;
     Mem(v.segment, uint16_t(ofs + 1)) = attr;
 }
@@ -54,7 +73,7 @@ Cursor Clamp(Cursor c) {
     return c;
 }
 
-void Put(const VideoState& v, Cursor& c, char ch) {
+void Put(const TextPage& v, Cursor& c, char ch) {
     TextConsoleState& t = TextConsole;
     switch (static_cast<unsigned char>(ch)) {
     case '\r': c.col = t.WindLeft; return;
@@ -76,6 +95,27 @@ void Put(const VideoState& v, Cursor& c, char ch) {
         ++c.row;
     else
         ScrollUp();
+}
+
+// Ordinary characters that stay on the cursor's row go straight into its
+// cells; stops before a control character the console acts on, and before
+// the window's last column (where Put wraps). Returns the count written.
+size_t PutRun(const TextPage& v, Cursor& c, std::string_view text) {
+    const uint8_t right = TextConsole.WindRight, attr = TextConsole.TextAttr;
+    if (c.col >= right || right > 79 || c.row > 24) return 0;
+    size_t n = std::min<size_t>(text.size(), size_t(right - c.col));
+    uint32_t ofs = uint32_t(v.offset) + c.row * 160u + c.col * 2u;
+    if (ofs + 2 * n > 0x10000) return 0; // wraps at the end of the segment
+    uint8_t* cell = &Mem(v.segment, uint16_t(ofs));
+    size_t k = 0;
+    for (; k < n; ++k) {
+        const uint8_t ch = static_cast<uint8_t>(text[k]);
+        if (ch == '\r' || ch == '\n' || ch == 8 || ch == 7) break;
+        cell[2 * k] = ch;
+        cell[2 * k + 1] = attr;
+    }
+    c.col = static_cast<uint8_t>(c.col + k);
+    return k;
 }
 
 } // namespace
@@ -104,7 +144,7 @@ void GotoXY(uint8_t x, uint8_t y) {
     if (x < 1 || y < 1) return;
     int col = t.WindLeft + x - 1, row = t.WindTop + y - 1;
     if (col > t.WindRight || row > t.WindBottom) return;
-    PutCursor(CurrentVideo(), {static_cast<uint8_t>(col), static_cast<uint8_t>(row)});
+    PutCursor(ActiveTextPage(), {static_cast<uint8_t>(col), static_cast<uint8_t>(row)});
 }
 
 uint8_t WhereX() {
@@ -128,7 +168,7 @@ void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
 
 void ClrScr() {
     const TextConsoleState& t = TextConsole;
-    const VideoState v = CurrentVideo();
+    const TextPage v = ActiveTextPage();
     for (int row = t.WindTop; row <= t.WindBottom; ++row)
         for (int col = t.WindLeft; col <= t.WindRight; ++col)
             PutCell(v, uint8_t(col), uint8_t(row), ' ', t.TextAttr);
@@ -137,8 +177,8 @@ void ClrScr() {
 }
 
 void ClrEol() {
-    const VideoState v = CurrentVideo();
-    Cursor c = Clamp({v.cursorCol, v.cursorRow});
+    const TextPage v = ActiveTextPage();
+    Cursor c = Clamp(GetCursor(v));
     for (int col = c.col; col <= TextConsole.WindRight; ++col)
         PutCell(v, uint8_t(col), c.row, ' ', TextConsole.TextAttr);
     if (outputHook) outputHook();
@@ -146,9 +186,13 @@ void ClrEol() {
 
 void ConWrite(std::string_view text) {
     if (text.empty()) return;
-    const VideoState v = CurrentVideo();
-    Cursor c = Clamp({v.cursorCol, v.cursorRow});
-    for (char ch : text) Put(v, c, ch);
+    const TextPage v = ActiveTextPage();
+    Cursor c = Clamp(GetCursor(v));
+    size_t i = 0;
+    while (i < text.size()) {
+        i += PutRun(v, c, text.substr(i));
+        if (i < text.size()) Put(v, c, text[i++]);
+    }
     PutCursor(v, c);
     if (outputHook) outputHook();
 }

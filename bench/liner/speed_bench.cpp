@@ -13,6 +13,10 @@
 //   5. key to echo in the line editor, against a socket-pair ping-pong.
 // RUNS (default 20) is the number of runs per timed row; IDLE-SECONDS
 // (default 60) the length of the idle measurement. Prints one table.
+//
+// For profiling: VEX_BENCH_ONLY=help runs only the help rows, and
+// VEX_BENCH_LAUNCHER (words split at blanks, e.g. "perf record -g -o
+// /tmp/door.data --") is put in front of every run of the door.
 #include "bench/support/ansi_art.h"
 #include "bench/support/full_wall.h"
 #include "liner/records/linerstore.h"
@@ -45,6 +49,20 @@ using benchsupport::FillWall;
 
 constexpr const char* ArtMark = " vexline door suite ";
 constexpr const char* HelpEnd = "END OF THE HELP SCREEN";
+
+// The command put in front of the door, from VEX_BENCH_LAUNCHER.
+std::vector<std::string> Launcher() {
+    std::vector<std::string> words;
+    const char* env = std::getenv("VEX_BENCH_LAUNCHER");
+    std::istringstream in(env != nullptr ? env : "");
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+DoorRun RunDoor(const DoorSite& site, const std::string& node) {
+    static const std::vector<std::string> launcher = Launcher();
+    return doore2e::StartDoor(site, node, "1", {}, true, launcher);
+}
 
 double NowMs() {
     return std::chrono::duration<double, std::milli>(
@@ -170,7 +188,7 @@ std::string Fmt(const char* format, double a) {
 // --- 1. the main screen ------------------------------------------------------
 
 std::string MainScreenBytes(const DoorSite& site, const std::string& node) {
-    DoorRun run = StartDoor(site, node);
+    DoorRun run = RunDoor(site, node);
     Reader reader(run.caller);
     reader.Until(ArtMark, 0);
     reader.Idle(1000);
@@ -188,7 +206,7 @@ double MainScreenRows(const char* what, const DoorSite& site, const std::string&
     std::vector<double> door, tiny;
     for (int i = 0; i < runs; ++i) {
         double start = NowMs();
-        DoorRun run = StartDoor(site, node);
+        DoorRun run = RunDoor(site, node);
         Reader reader(run.caller);
         if (!reader.Count(bytes.size()))
             std::fprintf(stderr, "%s: only %zu of %zu bytes\n", what, reader.Size(), bytes.size());
@@ -227,7 +245,7 @@ void HelpRow(const DoorSite& site, const std::string& node, size_t size, int run
     std::vector<double> door, cat;
     size_t sent = 0;
     for (int i = 0; i < runs; ++i) {
-        DoorRun run = StartDoor(site, node);
+        DoorRun run = RunDoor(site, node);
         Reader reader(run.caller);
         reader.Until(ArtMark, 0);
         reader.Idle(150);
@@ -383,7 +401,7 @@ void LocalScreenSession(const DoorSite& site, const std::string& node, int idleS
 void EchoRow(const DoorSite& site, const std::string& node, int runs) {
     std::vector<double> echo;
     for (int r = 0; r < std::max(1, runs / 4); ++r) {
-        DoorRun run = StartDoor(site, node);
+        DoorRun run = RunDoor(site, node);
         Reader reader(run.caller);
         reader.Until(ArtMark, 0);
         reader.Idle(150);
@@ -453,6 +471,15 @@ int main(int argc, char** argv) {
     const int idleSeconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
     DoorSite site;
     const std::string node = site.MakeNode("node1");
+    const char* only = std::getenv("VEX_BENCH_ONLY");
+    if (only != nullptr && std::string(only) == "help") {
+        for (size_t size : {size_t(4) << 10, size_t(64) << 10, size_t(1) << 20})
+            HelpRow(site, node, size, runs);
+        for (const Row& r : table)
+            std::printf("| %s | %s | %s | %s |\n", r.what.c_str(), r.door.c_str(), r.anchor.c_str(),
+                        r.ratio.c_str());
+        return 0;
+    }
 
     double empty = MainScreenRows("main screen, empty wall", site, node, runs, ANCHOR_WRITER, 0);
     FillWall(site);

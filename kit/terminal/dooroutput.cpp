@@ -22,11 +22,6 @@ constexpr char CtrlK = 11;
 constexpr char AnsiDigit[16] = {'0', '4', '2', '6', '1', '5', '3', '7',
                                 '0', '4', '2', '6', '1', '5', '3', '7'};
 
-bool IsFinal(char ch) {
-    constexpr std::string_view finals = "ABCDfHJKmus";
-    return finals.find(ch) != std::string_view::npos;
-}
-
 // The value of one hexadecimal digit of a colour code; -1 for anything else.
 int HexValue(char ch) {
     if (ch >= '0' && ch <= '9') return ch - '0';
@@ -40,27 +35,21 @@ int HexValue(char ch) {
 // The scanner starts afresh at every call, so a sequence left open at the
 // end of the text is dropped.
 void LocalScan(std::string_view text) {
-    bool inSequence = false;
-    std::string sequence;
     size_t run = 0; // start of the pending run of plain text
-    for (size_t i = 0; i < text.size(); ++i) {
-        char ch = text[i];
-        if (!inSequence) {
-            if (ch == Esc) {
-                pc::ConWrite(text.substr(run, i - run));
-                inSequence = true;
-                sequence.clear();
-            }
+    size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != Esc) {
+            ++i;
             continue;
         }
-        sequence += ch;
-        if (IsFinal(ch)) {
-            LocalAnsi(sequence);
-            inSequence = false;
-            run = i + 1;
-        }
+        pc::ConWrite(text.substr(run, i - run));
+        size_t end = i + 1;
+        while (end < text.size() && !IsAnsiFinal(text[end])) ++end;
+        if (end == text.size()) return; // left open: dropped
+        LocalAnsi(text.substr(i + 1, end - i));
+        i = run = end + 1;
     }
-    if (!inSequence && run < text.size()) pc::ConWrite(text.substr(run));
+    pc::ConWrite(text.substr(run));
 }
 
 } // namespace

@@ -2,8 +2,6 @@
 
 #include "platform/textcon.h"
 
-#include <cctype>
-
 namespace kit {
 
 LocalAnsiState LocalAnsiColors;
@@ -11,7 +9,7 @@ LocalAnsiState LocalAnsiColors;
 namespace {
 
 bool IsDigit(char c) {
-    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    return c >= '0' && c <= '9';
 }
 
 uint8_t WindowWidth() {
@@ -55,9 +53,9 @@ void SetColors(std::string_view seq) {
         } else if (p == 5) {
             s.Blink = true;
         }
-        size_t semi = seq.find(';', pos);
-        if (semi == std::string_view::npos) break;
-        pos = semi + 1;
+        while (pos < seq.size() && seq[pos] != ';') ++pos;
+        if (pos == seq.size()) break;
+        ++pos;
     }
     if (s.Bold && s.Foreground < 8) s.Foreground = uint8_t(s.Foreground + 8);
     if (s.Blink && s.Foreground < 16) s.Foreground = uint8_t(s.Foreground + 16);
@@ -80,11 +78,16 @@ uint8_t AnsiNumber(std::string_view seq, size_t pos) {
 void LocalAnsi(std::string_view seq) {
     if (seq.empty()) return;
     char final = seq.back();
+    // Colours and clears need no cursor position (most sequences of a
+    // file are colours).
+    switch (final) {
+    case 'm': SetColors(seq); return;
+    case 'J': pc::ClrScr(); return;
+    case 'K': pc::ClrEol(); return;
+    default: break;
+    }
     int x = pc::WhereX(), y = pc::WhereY();
     switch (final) {
-    case 'm': SetColors(seq); break;
-    case 'J': pc::ClrScr(); break;
-    case 'K': pc::ClrEol(); break;
     case 'A': {
         int n = MoveCount(seq);
         if (n > y) n = y;

@@ -23,6 +23,24 @@ constexpr uint8_t AnsiToPc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
 // (0 when the first is not a digit).
 uint8_t AnsiNumber(std::string_view seq, size_t pos);
 
+// The letters that end a sequence: one of "ABCDfHJKmus".
+constexpr bool IsAnsiFinal(char ch) {
+    switch (ch) {
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'D':
+    case 'f':
+    case 'H':
+    case 'J':
+    case 'K':
+    case 'm':
+    case 'u':
+    case 's': return true;
+    default: return false;
+    }
+}
+
 // Sequence: from the "[" up to and including the final letter, no ESC.
 void LocalAnsi(std::string_view sequence);
 void ResetLocalAnsi();

@@ -7,6 +7,7 @@
 #include "kit/state/textroutines.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
+#include "kit/terminal/localansi.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
 #include "platform/dos.h"
@@ -144,18 +145,45 @@ std::string PromptText(std::string_view number) {
     return std::string(number);
 }
 
+// The length of the sequence at the start of text (see AnsiSequence); 0
+// when no final letter follows.
+size_t AnsiSequenceLength(std::string_view text) {
+    for (size_t end = 1; end < text.size(); ++end)
+        if (IsAnsiFinal(text[end])) return end + 1;
+    return 0;
+}
+
 // A character that is shown as itself on both screens: no code, no ESC,
 // nothing the local console acts on (CR, LF, BS, BEL).
 bool IsPlain(char ch) {
     return static_cast<unsigned char>(ch) >= 32;
 }
 
+// The caller's bytes of a line: every piece is shown on the local screen
+// as it comes, and what the caller gets is gathered and goes out in one
+// send (one supervision tick, one block write) at the end of the line, or
+// before anything that waits or sends of its own (a pause, a screen clear,
+// a colour code).
+class CallerLine {
+  public:
+    void Add(std::string_view piece) {
+        ShowLocally(piece);
+        if (!TerminalState.LocalMode) pending_ += piece;
+    }
+    void Flush() {
+        if (pending_.empty()) return;
+        SendToCaller(pending_);
+        pending_.clear();
+    }
+
+  private:
+    std::string pending_;
+};
+
 // Plain characters from position i on, up to the line's last character
 // (which carries the line end) and no further than the local cursor's row:
-// the local screen gets them as one string, the caller each as its own
-// piece with its own supervision tick, as every character of a file goes.
-// Returns the position after the run.
-size_t ShowPlainRun(const std::string& line, size_t i, size_t last) {
+// one string for both screens. Returns the position after the run.
+size_t ShowPlainRun(const std::string& line, size_t i, size_t last, CallerLine& out) {
     size_t room = last - i;
     if (TerminalState.LocalDisplay) {
         const pc::TextConsoleState& con = pc::TextConsole;
@@ -165,13 +193,12 @@ size_t ShowPlainRun(const std::string& line, size_t i, size_t last) {
     }
     size_t end = i;
     while (end < i + room && IsPlain(line[end])) ++end;
-    ShowLocally(std::string_view(line).substr(i, end - i));
-    for (size_t k = i; k < end; ++k) SendToCaller(std::string_view(line).substr(k, 1));
+    out.Add(std::string_view(line).substr(i, end - i));
     if (TerminalState.StatusLineOn && pc::WhereY() > 23) ProtectStatusLine();
     return end;
 }
 
-void ShowLine(const std::string& line, const AttributeTexts& attrs) {
+void ShowLine(const std::string& line, const AttributeTexts& attrs, CallerLine& out) {
     if (line.empty()) {
         SendCrLf();
         return;
@@ -180,21 +207,35 @@ void ShowLine(const std::string& line, const AttributeTexts& attrs) {
     for (size_t i = 0; i <= last; ++i) {
         const char ch = line[i];
         if (IsPlain(ch) && i < last) {
-            i = ShowPlainRun(line, i, last) - 1;
+            i = ShowPlainRun(line, i, last, out) - 1;
             continue;
+        }
+        // An ANSI sequence inside the line (the common case of ANSI art)
+        // goes out as it stands.
+        if (ch == Esc && i < last && line[i + 1] == '[') {
+            size_t end = AnsiSequenceLength(std::string_view(line).substr(i, PieceMax));
+            if (end > 0 && i + end - 1 < last) {
+                out.Add(std::string_view(line).substr(i, end));
+                if (TerminalState.StatusLineOn && pc::WhereY() > 23) ProtectStatusLine();
+                i += end - 1;
+                continue;
+            }
         }
         std::string piece(1, ch);
         if (ch == CtrlA) {
             piece.clear();
+            out.Flush();
             while (GetKey() != '\r') {
             }
         } else if (ch >= 2 && ch <= 5) {
             piece.clear();
         } else if (ch == CtrlL) {
             piece.clear();
+            out.Flush();
             ClearScreen();
         } else if (ch == CtrlW) {
             piece.clear();
+            out.Flush();
             Delay(1000);
         } else if (ch == CtrlF) {
             // A code letter cut off by the end of the line shows nothing.
@@ -206,6 +247,7 @@ void ShowLine(const std::string& line, const AttributeTexts& attrs) {
                 char letter = line[++i];
                 if (letter == '[') {
                     std::string_view code = std::string_view(line).substr(i + 1, 2);
+                    out.Flush();
                     ColorFromCode(code);
                     i += code.size();
                 } else if (letter == ']') {
@@ -224,21 +266,22 @@ void ShowLine(const std::string& line, const AttributeTexts& attrs) {
                 i += sequence.size() - 1;
             }
         }
-        if (line[i] == CtrlW) Delay(1000);
+        if (line[i] == CtrlW) {
+            out.Flush();
+            Delay(1000);
+        }
         if (piece.size() > PieceMax) piece.resize(PieceMax);
         if (i == last) piece += "\r\n";
-        SendString(piece);
+        out.Add(piece);
         if (TerminalState.StatusLineOn && pc::WhereY() > 23) ProtectStatusLine();
     }
+    out.Flush();
 }
 
 } // namespace
 
 std::string AnsiSequence(std::string_view text) {
-    constexpr std::string_view finals = "ABCDfHJKmus";
-    size_t end = text.find_first_of(finals, 1);
-    if (end == std::string_view::npos) return {};
-    return std::string(text.substr(0, end + 1));
+    return std::string(text.substr(0, AnsiSequenceLength(text)));
 }
 
 void ColorFromCode(std::string_view code) {
@@ -293,9 +336,10 @@ void ShowFile(std::string_view fileName, std::string_view directory) {
     }
 
     std::string line;
+    CallerLine out; // one buffer for every line of the file
     while (!pc::Eof(file)) {
         pc::ReadLn(file, line, 255);
-        ShowLine(line, attrs);
+        ShowLine(line, attrs, out);
     }
     pc::Close(file);
     if (TerminalState.StatusLineOn) DrawStatusLine();

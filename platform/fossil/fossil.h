@@ -60,7 +60,7 @@ struct FossilCounters {
 FossilCounters FossilStats();
 void ResetFossilStats();
 
-constexpr size_t FossilTransmitBufferSize = 8192;
+constexpr size_t FossilTransmitBufferSize = 65536;
 constexpr size_t FossilReceiveBufferSize = 4096;
 
 } // namespace pc

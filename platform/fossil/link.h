@@ -20,7 +20,7 @@ namespace pc::fossil {
 constexpr size_t TransmitSize = FossilTransmitBufferSize;
 constexpr size_t ReceiveSize = FossilReceiveBufferSize;
 // Queued output goes to the OS at once when this much is waiting, ...
-constexpr size_t TransmitHighWater = 4096;
+constexpr size_t TransmitHighWater = 32768;
 // ... or when its oldest byte has waited this long, or when the program
 // waits (idle), or when the door polls the status this many times in a row
 // (a door of its own waiting for an empty buffer or for input without

@@ -5,6 +5,7 @@
 #include "platform/regs.h"
 
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -94,6 +95,50 @@ TEST_F(BiosTest, MachineAnswersFollowTheConfiguredMachine) {
     r.cx = 7;
     pc::Intr(0x10, r);
     EXPECT_EQ(pc::Lo(r.ax), 0x1C); // VGA
+}
+
+// Scrolling with function 06h (up) and 07h (down): every cell of a screen
+// filled with distinct words, against the rectangle moved cell by cell.
+TEST_F(BiosTest, ScrollingMovesTheRectangleAndBlanksWhatItFreed) {
+    struct Case {
+        bool up;
+        int lines, top, left, bottom, right;
+    };
+    const Case cases[] = {
+        {true, 1, 0, 0, 24, 79},   {true, 1, 0, 0, 22, 79},  {true, 3, 2, 0, 20, 79},
+        {false, 1, 0, 0, 24, 79},  {false, 2, 1, 0, 23, 79}, {true, 1, 3, 10, 12, 40},
+        {false, 2, 3, 10, 12, 40}, {true, 0, 0, 0, 24, 79},  {true, 30, 5, 0, 9, 79},
+    };
+    constexpr uint8_t attr = 0x1E;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << (c.up ? "up " : "down ") << c.lines << " lines, rows " << c.top << "-"
+                     << c.bottom << ", columns " << c.left << "-" << c.right);
+        std::vector<uint16_t> before(80 * 25);
+        for (int i = 0; i < 80 * 25; ++i) {
+            before[size_t(i)] = uint16_t(0x0100 + i);
+            pc::SetMemW(pc::ColorSeg, uint16_t(i * 2), before[size_t(i)]);
+        }
+        pc::Registers r;
+        r.ax = pc::Word(c.up ? 0x06 : 0x07, uint8_t(c.lines));
+        r.bx = pc::Word(attr, 0);
+        r.cx = pc::Word(uint8_t(c.top), uint8_t(c.left));
+        r.dx = pc::Word(uint8_t(c.bottom), uint8_t(c.right));
+        pc::Intr(0x10, r);
+        const int height = c.bottom - c.top + 1;
+        const int lines = c.lines == 0 || c.lines > height ? height : c.lines;
+        for (int row = 0; row < 25; ++row)
+            for (int col = 0; col < 80; ++col) {
+                uint16_t want = before[size_t(row * 80 + col)];
+                if (row >= c.top && row <= c.bottom && col >= c.left && col <= c.right) {
+                    int from = c.up ? row + lines : row - lines;
+                    want = from >= c.top && from <= c.bottom ? before[size_t(from * 80 + col)]
+                                                             : uint16_t(attr << 8 | ' ');
+                }
+                ASSERT_EQ(pc::MemW(pc::ColorSeg, uint16_t((row * 80 + col) * 2)), want)
+                    << "row " << row << " column " << col;
+            }
+    }
 }
 
 } // namespace

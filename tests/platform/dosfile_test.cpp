@@ -7,6 +7,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -40,6 +41,28 @@ TEST_F(DosFileTest, ReadLnTakesEveryLineEndAndStopsAtCtrlZ) {
     }
     pc::Close(t);
     EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
+}
+
+// The text buffer holds 4096 bytes: line ends and lines split across two
+// reads of it come out as if the file were read at once.
+TEST_F(DosFileTest, LinesAcrossTheTextBufferReadWhole) {
+    for (size_t lead : {4094u, 4095u, 4096u, 4097u}) {
+        SCOPED_TRACE(lead);
+        // The first line ends right at, before or after the buffer's end.
+        std::string first(lead, 'a');
+        Put("B.TXT", first + "\r\n" + std::string(5000, 'b') + "\rlast\nend\x1A");
+        pc::TextRec t;
+        pc::Assign(t, Path("B.TXT"));
+        pc::Reset(t);
+        std::vector<std::string> lines;
+        while (!pc::Eof(t)) {
+            std::string s;
+            pc::ReadLn(t, s, 10000);
+            lines.push_back(s);
+        }
+        pc::Close(t);
+        EXPECT_EQ(lines, (std::vector<std::string>{first, std::string(5000, 'b'), "last", "end"}));
+    }
 }
 
 TEST_F(DosFileTest, ALongLineKeepsItsFirstCharactersAndTheNextLineStaysIntact) {

@@ -58,6 +58,19 @@ TEST_F(TextConsoleTest, TheLastColumnWrapsToTheNextLine) {
     EXPECT_EQ(Char(1, 2), 'z');
 }
 
+TEST_F(TextConsoleTest, ANarrowWindowWrapsAtItsOwnRightEdge) {
+    pc::Window(11, 3, 20, 6);
+    pc::TextColor(12);
+    pc::ConWrite("0123456789abc\x07"
+                 "d");
+    EXPECT_EQ(Text(11, 3, 10), "0123456789");
+    EXPECT_EQ(Char(21, 3), ' ');
+    EXPECT_EQ(Text(11, 4, 5), "abcd ");
+    EXPECT_EQ(Attr(20, 3), 0x0C);
+    EXPECT_EQ(pc::WhereX(), 5);
+    EXPECT_EQ(pc::WhereY(), 2);
+}
+
 TEST_F(TextConsoleTest, ClrEolClearsFromTheCursorWithTheAttribute) {
     pc::ConWrite("hello world");
     pc::GotoXY(6, 1);
