@@ -72,10 +72,13 @@ void ScrollWindow(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
             std::memmove(first, first + size_t(lines) * 160, moved);
         else
             std::memmove(first + size_t(lines) * 160, first, moved);
-        for (size_t k = 0; k < size_t(lines) * 160; k += 2) {
-            freed[k] = 0x20;
-            freed[k + 1] = attr;
+        uint8_t blankRow[160];
+        for (size_t k = 0; k < sizeof blankRow; k += 2) {
+            blankRow[k] = 0x20;
+            blankRow[k + 1] = attr;
         }
+        for (int row = 0; row < lines; ++row)
+            std::memcpy(freed + size_t(row) * 160, blankRow, sizeof blankRow);
         return;
     }
     for (int i = 0; i < height; ++i) {

@@ -3,6 +3,7 @@
 #include "platform/runtime.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -254,6 +255,21 @@ void Append(TextRec& t) {
     OpenText(t, O_WRONLY | O_APPEND, fmOutput);
 }
 
+namespace {
+
+// CR, LF and Ctrl-Z: the characters a line of text stops at.
+constexpr auto TextStops = [] {
+    std::array<bool, 256> stops{};
+    stops['\r'] = stops['\n'] = stops[CtrlZ] = true;
+    return stops;
+}();
+
+bool EndsText(char c) {
+    return TextStops[static_cast<unsigned char>(c)];
+}
+
+} // namespace
+
 void ReadLn(TextRec& t, std::string& line, size_t max) {
     line.clear();
     if (Blocked()) return;
@@ -265,7 +281,7 @@ void ReadLn(TextRec& t, std::string& line, size_t max) {
         const char* start = t.buf.data() + t.pos;
         const char* end = t.buf.data() + t.buf.size();
         const char* stop = start;
-        while (stop != end && *stop != '\r' && *stop != '\n' && *stop != CtrlZ) ++stop;
+        while (stop != end && !EndsText(*stop)) ++stop;
         size_t room = max > line.size() ? max - line.size() : 0;
         line.append(start, std::min(room, static_cast<size_t>(stop - start)));
         t.pos += static_cast<size_t>(stop - start);

@@ -159,21 +159,36 @@ bool IsPlain(char ch) {
     return static_cast<unsigned char>(ch) >= 32;
 }
 
-// The caller's bytes of a line: every piece is shown on the local screen
+// The caller's bytes of the file: every piece is shown on the local screen
 // as it comes, and what the caller gets is gathered and goes out in one
-// send (one supervision tick, one block write) at the end of the line, or
-// before anything that waits or sends of its own (a pause, a screen clear,
-// a colour code).
-class CallerLine {
+// send (one supervision tick, one block write) once a few kilobytes have
+// gathered, at the end of the file, and before anything that waits or
+// sends of its own (a pause, a screen clear, a colour code, an empty line).
+class CallerBytes {
   public:
+    static constexpr size_t SendAt = 4096;
+
     void Add(std::string_view piece) {
         ShowLocally(piece);
         if (!TerminalState.LocalMode) pending_ += piece;
+    }
+    // Plain characters only (no ESC): straight to the local console.
+    void AddPlain(std::string_view text) {
+        if (TerminalState.LocalDisplay) pc::ConWrite(text);
+        if (!TerminalState.LocalMode) pending_ += text;
+    }
+    // A whole ANSI sequence: the local screen acts on it directly.
+    void AddSequence(std::string_view sequence) {
+        if (TerminalState.LocalDisplay) LocalAnsi(sequence.substr(1));
+        if (!TerminalState.LocalMode) pending_ += sequence;
     }
     void Flush() {
         if (pending_.empty()) return;
         SendToCaller(pending_);
         pending_.clear();
+    }
+    void FlushIfFull() {
+        if (pending_.size() >= SendAt) Flush();
     }
 
   private:
@@ -183,7 +198,7 @@ class CallerLine {
 // Plain characters from position i on, up to the line's last character
 // (which carries the line end) and no further than the local cursor's row:
 // one string for both screens. Returns the position after the run.
-size_t ShowPlainRun(const std::string& line, size_t i, size_t last, CallerLine& out) {
+size_t ShowPlainRun(const std::string& line, size_t i, size_t last, CallerBytes& out) {
     size_t room = last - i;
     if (TerminalState.LocalDisplay) {
         const pc::TextConsoleState& con = pc::TextConsole;
@@ -193,13 +208,14 @@ size_t ShowPlainRun(const std::string& line, size_t i, size_t last, CallerLine& 
     }
     size_t end = i;
     while (end < i + room && IsPlain(line[end])) ++end;
-    out.Add(std::string_view(line).substr(i, end - i));
+    out.AddPlain(std::string_view(line).substr(i, end - i));
     if (TerminalState.StatusLineOn && pc::WhereY() > 23) ProtectStatusLine();
     return end;
 }
 
-void ShowLine(const std::string& line, const AttributeTexts& attrs, CallerLine& out) {
+void ShowLine(const std::string& line, const AttributeTexts& attrs, CallerBytes& out) {
     if (line.empty()) {
+        out.Flush();
         SendCrLf();
         return;
     }
@@ -215,7 +231,7 @@ void ShowLine(const std::string& line, const AttributeTexts& attrs, CallerLine& 
         if (ch == Esc && i < last && line[i + 1] == '[') {
             size_t end = AnsiSequenceLength(std::string_view(line).substr(i, PieceMax));
             if (end > 0 && i + end - 1 < last) {
-                out.Add(std::string_view(line).substr(i, end));
+                out.AddSequence(std::string_view(line).substr(i, end));
                 if (TerminalState.StatusLineOn && pc::WhereY() > 23) ProtectStatusLine();
                 i += end - 1;
                 continue;
@@ -275,7 +291,7 @@ void ShowLine(const std::string& line, const AttributeTexts& attrs, CallerLine& 
         out.Add(piece);
         if (TerminalState.StatusLineOn && pc::WhereY() > 23) ProtectStatusLine();
     }
-    out.Flush();
+    out.FlushIfFull();
 }
 
 } // namespace
@@ -336,11 +352,12 @@ void ShowFile(std::string_view fileName, std::string_view directory) {
     }
 
     std::string line;
-    CallerLine out; // one buffer for every line of the file
+    CallerBytes out;
     while (!pc::Eof(file)) {
         pc::ReadLn(file, line, 255);
         ShowLine(line, attrs, out);
     }
+    out.Flush();
     pc::Close(file);
     if (TerminalState.StatusLineOn) DrawStatusLine();
 }

@@ -267,6 +267,40 @@ TEST_F(ShowFileTest, CtrlAWaitsForEnter) {
     EXPECT_EQ(Fake.input.size(), 1u);
 }
 
+// The caller's bytes are gathered before they are sent: whatever the
+// door sends or waits for on its own comes after what the file showed
+// before it.
+TEST_F(ShowFileTest, WhatComesBeforeAPauseOrAClearIsSentFirst) {
+    struct Case {
+        const char* file;
+        std::string caller;
+    } const cases[] = {
+        {"ab\x0Cz", "ab" + E("[0;1;37;40m") + E("[2J") + "z\r\n"},
+        {"ab\x0B[1Ez", "ab" + E("[0;1;33;44m") + "z\r\n"},
+        {"ab\r\n\r\n"
+         "\x1B[31mz",
+         "ab\r\n\r\n" + E("[31m") + "z\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(Show(c.file), c.caller);
+    }
+
+    // Ctrl-A: the caller has the line so far when the door starts to wait.
+    std::string beforeWait;
+    bool waiting = false;
+    Fake.onCall = [&] {
+        if (!waiting && pc::Hi(Fake.calls.back().ax) == 0x02) {
+            waiting = true;
+            beforeWait = Fake.sent;
+        }
+    };
+    Fake.input = {'\r'};
+    EXPECT_EQ(Show("line one\r\n\x1B[1mab\x01z"), "line one\r\n" + E("[1m") + "abz\r\n");
+    EXPECT_EQ(beforeWait, "line one\r\n" + E("[1m") + "ab");
+    Fake.onCall = nullptr;
+}
+
 TEST_F(ShowFileTest, StatusLineIsRedrawnAndKeptClear) {
     TerminalState.StatusLineOn = true;
     std::string lines;
