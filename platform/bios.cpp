@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace pc {
 
@@ -72,11 +73,8 @@ void ScrollWindow(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
             std::memmove(first, first + size_t(lines) * 160, moved);
         else
             std::memmove(first + size_t(lines) * 160, first, moved);
-        uint8_t blankRow[160];
-        for (size_t k = 0; k < sizeof blankRow; k += 2) {
-            blankRow[k] = 0x20;
-            blankRow[k + 1] = attr;
-        }
+        uint16_t blankRow[80]; // little-endian cells: character, then attribute
+        std::fill(std::begin(blankRow), std::end(blankRow), uint16_t(attr << 8 | 0x20));
         for (int row = 0; row < lines; ++row)
             std::memcpy(freed + size_t(row) * 160, blankRow, sizeof blankRow);
         return;
