@@ -61,18 +61,20 @@ void ScrollWindow(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t lef
     uint16_t base = MemW(BiosSeg, BdaPageStart);
     auto cell = [&](int row, int col) { return uint16_t(base + row * 160 + col * 2); };
     const size_t width = size_t(right - left + 1) * 2;
-    // Whole rows of a page that does not wrap at the end of the segment are
-    // one block: they move in one copy (a long file display scrolls at
-    // every line).
+    // Whole rows of a page that does not wrap at the end of the segment:
+    // each row is one copy from a row that has not been overwritten yet (a
+    // long file display scrolls at every line; row copies measured faster
+    // than one overlapping move of the block).
     if (left == 0 && right == 79 && lines < height &&
         size_t(base) + size_t(bottom + 1) * 160 <= 0x10000) {
-        const size_t moved = size_t(height - lines) * 160;
+        const int kept = height - lines;
         uint8_t* first = &Mem(seg, cell(top, 0));
-        uint8_t* freed = up ? first + moved : first;
-        if (up)
-            std::memmove(first, first + size_t(lines) * 160, moved);
-        else
-            std::memmove(first + size_t(lines) * 160, first, moved);
+        uint8_t* freed = up ? first + size_t(kept) * 160 : first;
+        for (int i = 0; i < kept; ++i) {
+            int to = up ? i : height - 1 - i;
+            int from = up ? to + lines : to - lines;
+            std::memcpy(first + size_t(to) * 160, first + size_t(from) * 160, 160);
+        }
         uint16_t blankRow[80]; // little-endian cells: character, then attribute
         std::fill(std::begin(blankRow), std::end(blankRow), uint16_t(attr << 8 | 0x20));
         for (int row = 0; row < lines; ++row)

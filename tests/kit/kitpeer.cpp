@@ -6,8 +6,10 @@
 //   kitpeer            a coloured greeting line, then every key echoed back
 //                      in a line of its own until the caller hangs up (exit
 //                      code 1)
-//   kitpeer show FILE  ShowFile of FILE, then waits for one key and writes
-//                      the driver's counters on standard output
+//   kitpeer show FILE [TIMES]
+//                      ShowFile of FILE (TIMES times, for profiling), then
+//                      waits for one key and writes the driver's counters
+//                      on standard output
 //   kitpeer wait       waits for one key, then ends
 #include "directvideo/directvideo.h"
 #include "kit/context/dropfiles.h"
@@ -26,6 +28,7 @@
 #include "platform/textcon.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -49,7 +52,8 @@ void PeerMain() {
     const std::string mode = pc::ParamStr(1);
     if (mode == "show") {
         pc::ResetFossilStats();
-        kit::ShowFile(pc::ParamStr(2), "");
+        const int times = pc::ParamCount() >= 3 ? std::atoi(pc::ParamStr(3).c_str()) : 1;
+        for (int i = 0; i < times; ++i) kit::ShowFile(pc::ParamStr(2), "");
         kit::GetKey();
         pc::FossilCounters c = pc::FossilStats();
         std::printf("writeCalls %llu bytesWritten %llu\n",
