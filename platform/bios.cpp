@@ -259,11 +259,22 @@ void Dos(Registers& r) {
     }
 }
 
+// A program's release of its time slice waits until the clock's next
+// second (at most a second) unless something it watches comes first: the
+// clock-driven work of a waiting door (its status pages, the status line's
+// five-second slots, the minute tick) changes only at whole seconds, and
+// keys, the caller's link, viewers and queued output wake the wait
+// themselves.
+void ReleaseTimeSlice() {
+    const DosTime now = TheClock().Time();
+    Idle((100 - std::min<int>(now.hundredths, 99)) * 10);
+}
+
 void Multiplex(Registers& r) {
     switch (r.ax) {
     case 0x1000: SetLo(r.ax, machine.share ? 0xFF : 0x00); break;
     case 0x1680:
-        Idle(IdleSliceMs);
+        ReleaseTimeSlice();
         SetLo(r.ax, 0x00);
         break;
     case 0x1500: r.bx = 0; break; // no CD-ROM extensions
@@ -272,7 +283,7 @@ void Multiplex(Registers& r) {
 }
 
 void SystemServices(Registers& r) {
-    if (r.ax == 0x1000) Idle(IdleSliceMs); // the multitasker's pause
+    if (r.ax == 0x1000) ReleaseTimeSlice(); // the multitasker's pause
 }
 
 void Ems(Registers& r) {

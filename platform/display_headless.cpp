@@ -67,6 +67,14 @@ class HeadlessInput : public IdleClient {
     void Want(std::vector<pollfd>&) override {}
     void Ready(const pollfd*, size_t) override {}
     bool Pending() override { return Pump(); }
+    // The end of a scripted wait wakes the program waiting for the key.
+    int WakeWithinMs() override {
+        if (BiosKeyWaiting() || queue.empty()) return -1;
+        const Item& it = queue.front();
+        if (!it.wait) return 0;
+        if (waitUntil < 0) return static_cast<int>(std::min<int64_t>(it.ms, MaxWaitMs));
+        return static_cast<int>(std::max<int64_t>(0, waitUntil - TheClock().MonotonicMs()));
+    }
 };
 
 HeadlessInput input;

@@ -16,6 +16,15 @@ std::vector<IdleClient*>& Clients() {
     return *clients;
 }
 BeforeIdleHook beforeIdle = nullptr;
+// The longest wait of at most maxMs that ends when every client wants it to.
+int WithinClientWakes(int maxMs) {
+    for (IdleClient* c : Clients()) {
+        int wake = c->WakeWithinMs();
+        if (wake >= 0) maxMs = std::min(maxMs, wake);
+    }
+    return std::max(0, maxMs);
+}
+
 } // namespace
 
 void RegisterIdleClient(IdleClient* client) {
@@ -64,9 +73,10 @@ int PollOnce(int timeout, bool wakeOnPending, bool& pending) {
 void Idle(int maxMs) {
     CheckBreak();
     if (beforeIdle) beforeIdle();
+    maxMs = WithinClientWakes(maxMs);
     Clock& clock = TheClock();
     bool pending = false;
-    int n = PollOnce(clock.IsFake() ? 0 : std::max(0, maxMs), true, pending);
+    int n = PollOnce(clock.IsFake() ? 0 : maxMs, true, pending);
     if (clock.IsFake() && !pending && n <= 0) clock.Pass(maxMs);
     CheckBreak();
 }

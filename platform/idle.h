@@ -20,6 +20,10 @@ class IdleClient {
     virtual void Ready(const pollfd* fds, size_t count) = 0;
     // True when the client already holds something to deliver (no wait).
     virtual bool Pending() { return false; }
+    // How soon the client needs a turn although none of its descriptors is
+    // ready (something it only notices by looking), in milliseconds; -1
+    // when it never does. A wait ends by then.
+    virtual int WakeWithinMs() { return -1; }
 };
 
 void RegisterIdleClient(IdleClient* client);
@@ -39,8 +43,10 @@ void Idle(int maxMs);
 // more input, or this wait would turn into a busy loop.
 void IdleSleep(int ms);
 
-// Upper bound of one wait made by the PC service stand-ins (time-slice
-// release, key waits), so clock-driven work is never late by more.
+// Upper bound of one wait made by the PC service stand-ins' key waits and
+// of the waits that poll for something no descriptor reports, so
+// clock-driven work is never late by more. (A program's release of its
+// time slice waits until the clock's next second instead: see bios.cpp.)
 constexpr int IdleSliceMs = 100;
 
 } // namespace pc

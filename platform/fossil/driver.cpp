@@ -35,6 +35,12 @@ class Driver : public IdleClient {
     void Want(std::vector<pollfd>& fds) override {
         for (auto& link : links) link->Want(fds);
     }
+    // A serial line's carrier is seen only by asking for the modem lines.
+    int WakeWithinMs() override {
+        for (auto& link : links)
+            if (link->WatchesModemLines()) return IdleSliceMs;
+        return -1;
+    }
     void Ready(const pollfd* fds, size_t count) override {
         size_t at = 0; // each link takes back the entries it added, in order
         for (auto& link : links) {

@@ -65,6 +65,8 @@ class Link {
 
     uint16_t Status(); // AX of the status function
     bool Carrier();    // carrier detect
+    // True when the carrier is a modem line that must be asked for.
+    bool WatchesModemLines() const { return active_ && connected_ && modemLines_; }
     bool Connected() const { return connected_; }
     bool PutChar(uint8_t ch);                    // false when the buffer is full
     size_t Write(const uint8_t* data, size_t n); // the count taken

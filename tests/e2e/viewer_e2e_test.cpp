@@ -11,6 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -203,16 +205,36 @@ class Viewer : public ::testing::Test {
     }
 };
 
+// The door counts its time down at every change of the clock's minute; a
+// test that compares screens taken seconds apart, time left included,
+// waits for a fresh minute when fewer than `seconds` are left in this one.
+void AwayFromAMinuteChange(int seconds) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    if (local.tm_sec + seconds >= 60)
+        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
+}
+
 TEST_F(Viewer, ShowsTheLocalScreenAndItsKeysAreTheLocalKeyboards) {
     Attach("a");
     int before = TimeInDorinfo();
     tmux.Keys("a", "F2");
     ASSERT_TRUE(tmux.WaitFor("a", 24, "Security: 100"));
     EXPECT_TRUE(tmux.WaitFor("a", 25, "Flags:"));
+    // PgUp gives five minutes more than the page shows now (one less when
+    // the clock's minute changes in between).
+    const std::string page = tmux.Screen("a")[23];
+    const size_t at = page.find("TimeLeft: ");
+    ASSERT_NE(at, std::string::npos) << page;
+    const int shownLeft = std::atoi(page.c_str() + at + 10);
     tmux.Keys("a", "PPage");
-    ASSERT_TRUE(tmux.WaitFor("a", 24, "TimeLeft: " + std::to_string(before + 5)) ||
-                tmux.WaitFor("a", 24, "TimeLeft: " + std::to_string(before + 4)));
+    ASSERT_TRUE(tmux.WaitFor("a", 24, "TimeLeft: " + std::to_string(shownLeft + 5)) ||
+                tmux.WaitFor("a", 24, "TimeLeft: " + std::to_string(shownLeft + 4)))
+        << "before " << shownLeft << "; row 24: " << tmux.Screen("a")[23];
     EXPECT_EQ(TimeInDorinfo(), before + 5);
+    // The viewer's screen and the door's last one, a few seconds apart.
+    AwayFromAMinuteChange(5);
     caller->ReadUntilIdle(300);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     std::vector<std::string> shown = tmux.Screen("a");

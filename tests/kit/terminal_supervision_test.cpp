@@ -211,10 +211,11 @@ TEST_F(SupervisionTest, KeyWaitGivesTheProcessorAwayOnEveryPass) {
     char key = kit::GetKey();
     pc::SetIntHandler(0x2F, multiplex);
     EXPECT_EQ(key, 'z');
-    // The fake clock moves only in the idle wait: 30 s are 300 slices of
-    // 100 ms, and no pass ran without one.
+    // The fake clock moves only in the idle wait, and a slice lasts until
+    // the clock's next second: 30 s from a whole second are 30 slices, and
+    // no pass ran without one.
     EXPECT_EQ(clock.MonotonicMs() - start, 30000);
-    EXPECT_EQ(timeSlices, 300);
+    EXPECT_EQ(timeSlices, 30);
     EXPECT_LE(Fake.Count(0x03), 2 * timeSlices + 4);
 }
 

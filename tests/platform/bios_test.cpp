@@ -1,5 +1,6 @@
 // The BIOS stand-in: keyboard buffer, video state and services.
 #include "platform/bios.h"
+#include "platform/clock.h"
 #include "platform/intr.h"
 #include "platform/pcmem.h"
 #include "platform/regs.h"
@@ -139,6 +140,32 @@ TEST_F(BiosTest, ScrollingMovesTheRectangleAndBlanksWhatItFreed) {
                     << "row " << row << " column " << col;
             }
     }
+}
+
+// Releasing the time slice (INT 2Fh 1680h, and the multitasker's INT 15h
+// 1000h) waits until the clock's next whole second when nothing wakes it.
+TEST_F(BiosTest, ATimeSliceLastsUntilTheNextSecond) {
+    pc::FakeClock clock;
+    pc::SetClock(&clock);
+    struct Case {
+        uint16_t interrupt, ax;
+        uint8_t hundredths;
+        int64_t waited;
+    };
+    const Case cases[] = {{0x2F, 0x1680, 0, 1000},
+                          {0x2F, 0x1680, 37, 630},
+                          {0x2F, 0x1680, 99, 10},
+                          {0x15, 0x1000, 50, 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "hundredths " << int(c.hundredths));
+        clock.Set({12, 0, 5, c.hundredths});
+        const int64_t start = clock.MonotonicMs();
+        pc::Registers r;
+        r.ax = c.ax;
+        pc::Intr(uint8_t(c.interrupt), r);
+        EXPECT_EQ(clock.MonotonicMs() - start, c.waited);
+    }
+    pc::SetClock(nullptr);
 }
 
 } // namespace

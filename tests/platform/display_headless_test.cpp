@@ -2,6 +2,7 @@
 #include "platform/clock.h"
 #include "platform/display.h"
 #include "platform/idle.h"
+#include "platform/intr.h"
 #include "platform/runtime.h"
 
 #include "key_helpers.h"
@@ -132,6 +133,22 @@ TEST_F(Headless, WaitPassesInIdleWaits) {
     int64_t waited = clock.MonotonicMs() - start;
     EXPECT_GE(waited, 350);
     EXPECT_LE(waited, 350 + IdleSliceMs);
+}
+
+// A program that gives its time slice away sleeps up to the next second,
+// but the end of a scripted wait wakes it: the key is not late.
+TEST_F(Headless, TheEndOfAScriptedWaitEndsATimeSlice) {
+    clock.Set({12, 0, 5, 0});
+    ASSERT_TRUE(HeadlessQueueScript("<wait 250>q"));
+    const int64_t start = clock.MonotonicMs();
+    Registers r;
+    while (!BiosKeyWaiting() && clock.MonotonicMs() - start < 5000) {
+        r.ax = 0x1680;
+        Intr(0x2F, r);
+        PumpKeys();
+    }
+    EXPECT_EQ(PopBiosKey(), 0x1071);
+    EXPECT_EQ(clock.MonotonicMs() - start, 250);
 }
 
 TEST_F(Headless, CtrlCIsCtrlBreak) {
