@@ -26,6 +26,17 @@ pc::Registers Call(uint8_t function, uint8_t al = 0) {
     return r;
 }
 
+// A block read (18h) or write (19h) of port 0; the count the driver took.
+uint16_t Block(uint8_t function, char* data, size_t size) {
+    pc::Registers r;
+    r.ax = pc::Word(function, 0);
+    r.cx = static_cast<uint16_t>(size);
+    r.dx = 0;
+    r.far = data;
+    pc::Intr(0x14, r);
+    return r.ax;
+}
+
 size_t ReadAll(int fd) {
     size_t total = 0;
     char buf[4096];
@@ -89,14 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             break;
         case 1: {
-            pc::Registers r;
-            r.ax = pc::Word(0x18, 0);
-            r.cx = static_cast<uint16_t>(block.size());
-            r.dx = 0;
-            r.far = block.data();
-            pc::Intr(0x14, r);
-            fuzz::Check(r.ax <= block.size(), "a block read past its buffer");
-            got += r.ax;
+            const uint16_t taken = Block(0x18, block.data(), block.size());
+            fuzz::Check(taken <= block.size(), "a block read past its buffer");
+            got += taken;
             break;
         }
         default:
@@ -110,13 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A screen back to the caller who may still read.
     std::string screen;
     for (int i = 0; i < 2000; ++i) screen += static_cast<char>(i & 0xFF);
-    pc::Registers w;
-    w.ax = pc::Word(0x19, 0);
-    w.cx = static_cast<uint16_t>(screen.size());
-    w.dx = 0;
-    w.far = screen.data();
-    pc::Intr(0x14, w);
-    fuzz::Check(w.ax <= screen.size(), "more taken than offered");
+    fuzz::Check(Block(0x19, screen.data(), screen.size()) <= screen.size(),
+                "more taken than offered");
     if (mode & 4) {
         Call(0x08); // wait until sent
         fcntl(sv[0], F_SETFL, O_NONBLOCK);

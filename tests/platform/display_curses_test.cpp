@@ -31,14 +31,22 @@ void Put(int col, int row, uint8_t ch, uint8_t attr, uint16_t seg = ColorSeg) {
     Mem(seg, uint16_t(ofs + 1)) = attr;
 }
 
+// A pseudo-terminal: its master end, and its slave end when asked for.
+void OpenPty(int& master, int* slave = nullptr) {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    if (!slave) return;
+    *slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(*slave, 0);
+}
+
 class Terminal : public ::testing::Test {
   protected:
     void SetUp() override {
         InstallPcServices();
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
+        ASSERT_NO_FATAL_FAILURE(OpenPty(master));
         Resize(80, 25);
         DisplayChoice choice(DisplayKind::Device);
         choice.device = ptsname(master);
@@ -352,12 +360,8 @@ TEST(TerminalType, UnknownTypesFallBackAndDumbIsRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
-        int master = posix_openpt(O_RDWR | O_NOCTTY);
-        ASSERT_GE(master, 0);
-        ASSERT_EQ(grantpt(master), 0);
-        ASSERT_EQ(unlockpt(master), 0);
-        int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-        ASSERT_GE(slave, 0);
+        int master = -1, slave = -1;
+        ASSERT_NO_FATAL_FAILURE(OpenPty(master, &slave));
         std::string why;
         testing::internal::CaptureStderr();
         bool started = detail::StartTerminalBackend(slave, slave, false, c.type, why);
@@ -377,12 +381,8 @@ TEST(TerminalType, UnknownTypesFallBackAndDumbIsRefused) {
 // program as Ctrl-Break does: nobody is left at its keyboard.
 TEST(OwnTerminal, ItsTerminalGoingAwayEndsTheProgramAsCtrlBreak) {
     InstallPcServices();
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    ASSERT_GE(master, 0);
-    ASSERT_EQ(grantpt(master), 0);
-    ASSERT_EQ(unlockpt(master), 0);
-    int slave = open(ptsname(master), O_RDWR | O_NOCTTY);
-    ASSERT_GE(slave, 0);
+    int master = -1, slave = -1;
+    ASSERT_NO_FATAL_FAILURE(OpenPty(master, &slave));
     std::string why;
     ASSERT_TRUE(detail::StartTerminalBackend(slave, slave, false, "xterm-256color", why)) << why;
     close(master);
