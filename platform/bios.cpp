@@ -33,10 +33,6 @@ void SetBda(uint16_t ofs, uint8_t v) {
     Mem(BiosSeg, ofs) = v;
 }
 
-uint16_t VideoSegFor(uint8_t mode) {
-    return mode == 7 ? MonoSeg : ColorSeg;
-}
-
 bool IsVga() {
     return machine.adapter == 0x07 || machine.adapter == 0x08;
 }

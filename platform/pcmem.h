@@ -32,6 +32,11 @@ constexpr uint16_t ColorSeg = 0xB800;
 constexpr uint16_t MonoSeg = 0xB000;
 constexpr uint16_t BiosSeg = 0x0040;
 
+// The text video memory of a video mode: mode 7 is the monochrome adapter's.
+inline uint16_t VideoSegFor(uint8_t mode) {
+    return mode == 7 ? MonoSeg : ColorSeg;
+}
+
 // BIOS data area offsets (segment 40h).
 constexpr uint16_t BdaKbdHead = 0x1A;     // word: offset of the next key to read
 constexpr uint16_t BdaKbdTail = 0x1C;     // word: offset of the next free slot

@@ -27,8 +27,7 @@ struct TextPage {
 };
 
 TextPage ActiveTextPage() {
-    uint8_t mode = Mem(BiosSeg, BdaVideoMode);
-    return {mode == 7 ? MonoSeg : ColorSeg, MemW(BiosSeg, BdaPageStart),
+    return {VideoSegFor(Mem(BiosSeg, BdaVideoMode)), MemW(BiosSeg, BdaPageStart),
             static_cast<uint8_t>(Mem(BiosSeg, BdaActivePage) & 7)};
 }
 
