@@ -9,8 +9,8 @@
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfofile.h"
 #include "kit/terminal/dooroutput.h"
-#include "platform/keys.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/keys.h"
 
 #include <algorithm>
 #include <string>

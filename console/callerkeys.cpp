@@ -1,6 +1,6 @@
 #include "console/callerkeys.h"
 
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 namespace console {
 

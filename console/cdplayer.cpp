@@ -4,11 +4,11 @@
 #include "console/statuspage.h"
 #include "console/twodigits.h"
 #include "directvideo/directvideo.h"
-#include "liner/records/textfit.h"
-#include "platform/intr.h"
-#include "platform/pcmem.h"
-#include "platform/regs.h"
-#include "platform/runtime.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/pcmem.h"
+#include "platform/pc/regs.h"
+#include "platform/runtime/runtime.h"
+#include "records/textfit.h"
 
 #include <cstring>
 

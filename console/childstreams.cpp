@@ -1,11 +1,11 @@
 #include "console/childstreams.h"
 
 #include "kit/state/terminalstate.h"
-#include "platform/consoleshare.h"
-#include "platform/display.h"
-#include "platform/dos.h"
+#include "platform/display/display.h"
 #include "platform/fossil/relay.h"
-#include "platform/nulldevice.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/nulldevice.h"
+#include "platform/share/consoleshare.h"
 
 namespace console {
 

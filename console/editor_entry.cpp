@@ -4,8 +4,8 @@
 #include "console/statuspage.h"
 #include "directvideo/directvideo.h"
 #include "kit/state/textroutines.h"
-#include "platform/keys.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/keys.h"
 
 namespace console {
 

@@ -2,8 +2,8 @@
 
 #include "kit/state/doorstate.h"
 #include "kit/state/terminalstate.h"
-#include "liner/records/doorfiles.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
+#include "records/doorfiles.h"
 
 #include <cctype>
 

@@ -18,8 +18,8 @@
 #include "kit/state/exitinfo.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"
-#include "platform/keys.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/keys.h"
 
 namespace console {
 

@@ -11,10 +11,10 @@
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/keywait.h"
 #include "kit/terminal/supervision.h"
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/keys.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/keys.h"
 
 #include <algorithm>
 

@@ -5,8 +5,8 @@
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfo.h"
 #include "kit/terminal/dooroutput.h"
-#include "platform/keys.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/keys.h"
 
 #include <string_view>
 

@@ -5,12 +5,12 @@
 #include "directvideo/directvideo.h"
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/textfit.h"
-#include "platform/dos.h"
-#include "platform/keys.h"
-#include "platform/pcmem.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/keys.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/dos.h"
+#include "records/doorfiles.h"
+#include "records/textfit.h"
 
 namespace console {
 

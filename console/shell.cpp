@@ -3,9 +3,9 @@
 #include "console/expandcommand.h"
 #include "console/swap.h"
 #include "kit/terminal/dooroutput.h"
-#include "liner/records/doorfiles.h"
-#include "platform/dos.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/runtime/dos.h"
+#include "records/doorfiles.h"
 
 namespace console {
 

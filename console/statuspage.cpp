@@ -5,11 +5,11 @@
 #include "directvideo/directvideo.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/terminalstate.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/textfit.h"
-#include "platform/intr.h"
-#include "platform/regs.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/regs.h"
+#include "records/doorfiles.h"
+#include "records/textfit.h"
 
 #include <initializer_list>
 #include <string_view>

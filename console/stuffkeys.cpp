@@ -1,6 +1,6 @@
 #include "console/stuffkeys.h"
 
-#include "platform/pcmem.h"
+#include "platform/pc/pcmem.h"
 
 namespace console {
 

@@ -1,12 +1,12 @@
 #include "console/swap.h"
 
-#include "platform/display.h"
-#include "platform/dos.h"
-#include "platform/intr.h"
-#include "platform/pcmem.h"
-#include "platform/privatefile.h"
-#include "platform/regs.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/files/privatefile.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/pcmem.h"
+#include "platform/pc/regs.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 #include <algorithm>
 #include <cstdlib>

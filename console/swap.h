@@ -21,7 +21,7 @@
 // the child runs) and grown again, and a swap-in that fails ends the door
 // at once with exit code 253 or 254.
 #pragma once
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <cstdint>
 #include <string>

@@ -1,10 +1,10 @@
 #include "directvideo/directvideo.h"
 
-#include "platform/clock.h"
-#include "platform/idle.h"
-#include "platform/intr.h"
-#include "platform/pcmem.h"
-#include "platform/regs.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/pcmem.h"
+#include "platform/pc/regs.h"
 
 namespace dv {
 

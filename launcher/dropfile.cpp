@@ -1,6 +1,6 @@
 #include "launcher/dropfile.h"
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <algorithm>
 #include <cctype>

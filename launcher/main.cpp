@@ -18,7 +18,7 @@
 #include "launcher/link.h"
 #include "launcher/settings.h"
 #include "launcher/writeback.h"
-#include "liner/tools/nodefiles.h"
+#include "tools/nodefiles.h"
 
 #include <algorithm>
 #include <chrono>

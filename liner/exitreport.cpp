@@ -6,8 +6,8 @@
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"
 #include "liner/userdoes.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/runtime/runtime.h"
 
 namespace liner {
 

@@ -3,13 +3,13 @@
 #include "directvideo/directvideo.h"
 #include "kit/state/terminalstate.h"
 #include "kit/terminal/dooroutput.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
 #include "liner/wallsave.h"
-#include "platform/bios.h"
-#include "platform/runtime.h"
-#include "platform/screentext.h"
+#include "platform/display/screentext.h"
+#include "platform/pc/bios.h"
+#include "platform/runtime/runtime.h"
+#include "records/doorfiles.h"
+#include "records/linerstore.h"
 
 #include <algorithm>
 #include <string>

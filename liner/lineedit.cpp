@@ -1,6 +1,6 @@
 #include "liner/lineedit.h"
 
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 #include <algorithm>
 

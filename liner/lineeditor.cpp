@@ -6,10 +6,10 @@
 #include "liner/leave.h"
 #include "liner/lineedit.h"
 #include "liner/linerstate.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
+#include "records/doorfiles.h"
+#include "records/linerstore.h"
 
 namespace liner {
 

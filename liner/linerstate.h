@@ -2,7 +2,7 @@
 // resets the cycle fields; AddAllowed survives from one cycle to the next.
 // (RestartPending, which ends a cycle, is the sysop console's flag.)
 #pragma once
-#include "platform/pstring.h"
+#include "platform/runtime/pstring.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 #include "kit/state/doorstate.h"
 #include "kit/state/terminalstate.h"
 #include "liner/linerstate.h"
-#include "liner/records/doorfiles.h"
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
+#include "records/doorfiles.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // vexline, the one-liner wall door.
 #include "liner/rundoor.h"
 #include "liner/usage.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 int main(int argc, char** argv) {
     if (liner::AnswerInfoRequest(argc, argv)) return 0;

@@ -13,14 +13,14 @@
 #include "kit/terminal/showfile.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/linerstore.h"
 #include "liner/screenpos.h"
 #include "liner/wall.h"
 #include "liner/wallsave.h"
-#include "platform/dos.h"
-#include "platform/keys.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/keys.h"
+#include "platform/runtime/dos.h"
+#include "records/doorfiles.h"
+#include "records/linerstore.h"
 
 #include <string>
 

@@ -4,8 +4,8 @@
 #include "kit/state/doorstate.h"
 #include "kit/state/terminalstate.h"
 #include "liner/userdoes.h"
-#include "platform/consoleshare.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
+#include "platform/share/consoleshare.h"
 
 namespace liner {
 

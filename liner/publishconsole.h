@@ -1,4 +1,4 @@
-// The door's console on the machine's console share (platform/consoleshare.h):
+// The door's console on the machine's console share (platform/share/consoleshare.h):
 // from the moment the caller's facts are read until the door ends, sysops
 // may attach a viewer to this node and watch or take the local keyboard.
 #pragma once

@@ -1,8 +1,8 @@
 #include "liner/screendump.h"
 
-#include "platform/bios.h"
-#include "platform/pcmem.h"
-#include "platform/runtime.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/runtime.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "liner/userdoes.h"
 
-#include "liner/records/doorfiles.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
+#include "records/doorfiles.h"
 
 namespace liner {
 

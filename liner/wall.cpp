@@ -4,11 +4,11 @@
 #include "liner/lineeditor.h"
 #include "liner/linerstate.h"
 #include "liner/macros.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/linerstore.h"
-#include "liner/records/textfit.h"
 #include "liner/safetext.h"
 #include "liner/screenpos.h"
+#include "records/doorfiles.h"
+#include "records/linerstore.h"
+#include "records/textfit.h"
 
 #include <string>
 

@@ -4,10 +4,10 @@
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/supervision.h"
 #include "liner/linerstate.h"
-#include "liner/records/doorfiles.h"
 #include "liner/screenpos.h"
-#include "platform/clock.h"
-#include "platform/idle.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "records/doorfiles.h"
 
 #include <algorithm>
 #include <cctype>

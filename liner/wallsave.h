@@ -3,7 +3,7 @@
 // debug log notes it, and from then on the closing lines do not say that the
 // caller's line stays on the wall.
 #pragma once
-#include "liner/records/linerstore.h"
+#include "records/linerstore.h"
 
 #include <string>
 

@@ -25,7 +25,7 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
     --target vexline vexcfg vexview vexline-mknode vexline-launch
 
 "$root/scripts/install-door.sh" "$demo/door" "$build" >/dev/null
-"$build/liner/tools/vexline-mknode" "$demo/node1" --ra "$demo/ra" --port COM0 \
+"$build/tools/vexline-mknode" "$demo/node1" --ra "$demo/ra" --port COM0 \
     --name "Demo Sysop" --handle "Sysop" --sysop "Demo Sysop"
 
 # A local log-on talks to nobody: no FOSSIL port, so the door's local screen

@@ -18,7 +18,7 @@ dest=${1:?usage: install-door.sh DOORDIR [BUILDDIR]}
 build=${2:-$root/build/demo}
 
 if [ ! -x "$build/door/vexline" ] || [ ! -x "$build/vexcfg/vexcfg" ] || [ ! -x "$build/door/vexview" ] ||
-   [ ! -x "$build/launcher/vexline-launch" ] || [ ! -x "$build/liner/tools/vexline-mknode" ]; then
+   [ ! -x "$build/launcher/vexline-launch" ] || [ ! -x "$build/tools/vexline-mknode" ]; then
     cmake -S "$root" -B "$build" -DVEX_TESTS=OFF -DVEX_BENCH=OFF -DVEX_VEXAD=OFF >/dev/null
     cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
         --target vexline vexcfg vexview vexline-launch vexline-mknode
@@ -28,7 +28,7 @@ mkdir -p "$dest"
 install -m 0755 "$build/door/vexline" "$dest/vexline"
 install -m 0755 "$build/vexcfg/vexcfg" "$dest/vexcfg"
 install -m 0755 "$build/launcher/vexline-launch" "$dest/vexline-launch"
-install -m 0755 "$build/liner/tools/vexline-mknode" "$dest/vexline-mknode"
+install -m 0755 "$build/tools/vexline-mknode" "$dest/vexline-mknode"
 install -m 0755 "$build/door/vexview" "$dest/vexview"
 for art in vexline.ans linehelp.ans prompt.ans; do
     install -m 0644 "$build/door/$art" "$dest/$art"

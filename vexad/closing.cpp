@@ -1,6 +1,6 @@
 #include "vexad/closing.h"
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <cctype>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "vexad/psffont.h"
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "vexcfg/cfgfields.h"
 
 #include "directvideo/directvideo.h"
-#include "platform/keys.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/keys.h"
 #include "vexcfg/cfgquit.h"
 #include "vexcfg/cfgscreen.h"
 

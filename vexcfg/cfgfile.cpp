@@ -1,8 +1,8 @@
 #include "vexcfg/cfgfile.h"
 
-#include "platform/dos.h"
-#include "platform/runtime.h"
-#include "platform/wholefile.h"
+#include "platform/files/wholefile.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 #include "vexcfg/cfgstate.h"
 
 #include <cerrno>

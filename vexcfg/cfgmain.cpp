@@ -1,8 +1,8 @@
 #include "vexcfg/cfgmain.h"
 
-#include "platform/intr.h"
-#include "platform/keys.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/keys.h"
 #include "vexcfg/cfgfields.h"
 #include "vexcfg/cfgfile.h"
 #include "vexcfg/cfgquit.h"

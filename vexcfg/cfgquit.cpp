@@ -1,7 +1,7 @@
 #include "vexcfg/cfgquit.h"
 
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/runtime/runtime.h"
 #include "vexcfg/cfgfile.h"
 #include "vexcfg/cfgmain.h"
 

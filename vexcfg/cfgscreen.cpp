@@ -1,9 +1,9 @@
 #include "vexcfg/cfgscreen.h"
 
 #include "directvideo/directvideo.h"
-#include "platform/intr.h"
-#include "platform/pcmem.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/pcmem.h"
 #include "vexcfg/cfgform.h"
 #include "vexcfg/cfgstate.h"
 

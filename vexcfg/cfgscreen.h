@@ -1,6 +1,6 @@
 // Drawing the form and its values.
 #pragma once
-#include "platform/pstring.h"
+#include "platform/runtime/pstring.h"
 
 #include <cstdint>
 #include <string_view>

@@ -1,7 +1,7 @@
 // The state of vexcfg: the record being edited and the last key of the
 // numeric and toggle fields, both global for the whole run.
 #pragma once
-#include "liner/records/configrecord.h"
+#include "records/configrecord.h"
 
 #include <cstdint>
 #include <initializer_list>

@@ -1,8 +1,8 @@
 #include "vexcfg/cfgterm.h"
 
-#include "platform/bios.h"
-#include "platform/display.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/pc/bios.h"
+#include "platform/runtime/runtime.h"
 
 #include <cstdio>
 #include <string>

@@ -7,7 +7,7 @@
 // are UTF-8 characters that must exist in code page 437; colour cells are a
 // hex digit (foreground on black) or a blank (light grey). Lines outside the
 // blocks, and lines starting with '#', are comments.
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,10 +1,10 @@
 // vexcfg, the sysop's editor for vexline.cfg. Run it in the door's
 // directory; it takes no parameters but --help and --version.
 #include "directvideo/directvideo.h"
-#include "platform/bios.h"
-#include "platform/display.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/display.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/bios.h"
+#include "platform/runtime/runtime.h"
 #include "vexcfg/cfgargs.h"
 #include "vexcfg/cfgmain.h"
 #include "vexcfg/cfgterm.h"

@@ -1,10 +1,10 @@
 // vexview, the sysop's viewer of running doors. Without a parameter it lists
 // the nodes of this machine where a door runs; with a node it attaches to
 // that door's local screen and keyboard (session.h has the keys).
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
-#include "platform/sharesocket.h"
+#include "platform/pc/bios.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
+#include "platform/share/sharesocket.h"
 #include "viewer/nodelist.h"
 #include "viewer/session.h"
 

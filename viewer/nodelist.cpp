@@ -1,8 +1,8 @@
 #include "viewer/nodelist.h"
 
-#include "platform/cp437.h"
-#include "platform/shareproto.h"
-#include "platform/sharesocket.h"
+#include "platform/pc/cp437.h"
+#include "platform/share/shareproto.h"
+#include "platform/share/sharesocket.h"
 
 #include <cerrno>
 #include <chrono>

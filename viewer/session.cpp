@@ -1,12 +1,12 @@
 #include "viewer/session.h"
 
-#include "platform/bios.h"
-#include "platform/display.h"
-#include "platform/idle.h"
-#include "platform/pcmem.h"
-#include "platform/runtime.h"
-#include "platform/shareproto.h"
-#include "platform/sharesocket.h"
+#include "platform/display/display.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/runtime.h"
+#include "platform/share/shareproto.h"
+#include "platform/share/sharesocket.h"
 
 #include <cerrno>
 #include <chrono>

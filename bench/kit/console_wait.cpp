@@ -10,12 +10,12 @@
 #include "kit/state/detectedmachine.h"
 #include "kit/state/terminalstate.h"
 #include "kit/terminal/fossillink.h"
-#include "liner/records/doorfiles.h"
-#include "platform/bios.h"
-#include "platform/display.h"
+#include "platform/display/display.h"
+#include "platform/display/textcon.h"
 #include "platform/fossil/fossil.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/pc/bios.h"
+#include "platform/runtime/runtime.h"
+#include "records/doorfiles.h"
 
 #include <cstdio>
 #include <cstdlib>

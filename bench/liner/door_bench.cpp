@@ -4,7 +4,7 @@
 // the bytes of that screen: once with an empty wall, once with all 13 slots
 // holding a line of 58 characters in changing colours (a full main screen).
 #include "bench/support/full_wall.h"
-#include "liner/records/linerstore.h"
+#include "records/linerstore.h"
 #include "tests/e2e/doorprocess.h"
 
 #include <algorithm>

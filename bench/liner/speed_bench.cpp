@@ -19,7 +19,7 @@
 // /tmp/door.data --") is put in front of every run of the door.
 #include "bench/support/ansi_art.h"
 #include "bench/support/full_wall.h"
-#include "liner/records/linerstore.h"
+#include "records/linerstore.h"
 #include "tests/e2e/doorprocess.h"
 
 #include <algorithm>

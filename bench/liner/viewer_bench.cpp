@@ -9,8 +9,8 @@
 // - a sysop key sent by the viewer (F1/F2: another status page) until the
 //   change comes back to the viewer, and its bytes;
 // - the bytes the viewer gets in 3 s of an idle door.
-#include "platform/shareproto.h"
-#include "platform/sharesocket.h"
+#include "platform/share/shareproto.h"
+#include "platform/share/sharesocket.h"
 #include "tests/e2e/doorprocess.h"
 
 #include <algorithm>

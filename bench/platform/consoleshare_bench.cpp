@@ -4,14 +4,14 @@
 // arrived. Anchor: the same bytes through a bare socket pair, in the same
 // run. Counters: bytes on the socket per change, and per idle wait with
 // nothing changed.
-#include "platform/bios.h"
-#include "platform/consoleshare.h"
-#include "platform/display.h"
-#include "platform/idle.h"
-#include "platform/pcmem.h"
-#include "platform/shareproto.h"
-#include "platform/sharesocket.h"
-#include "platform/textcon.h"
+#include "platform/display/display.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/pcmem.h"
+#include "platform/share/consoleshare.h"
+#include "platform/share/shareproto.h"
+#include "platform/share/sharesocket.h"
 
 #include <benchmark/benchmark.h>
 

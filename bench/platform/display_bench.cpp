@@ -2,10 +2,10 @@
 // for one changed cell and for a page where every cell changed, the cost of
 // the render calls when nothing changed, and the processor time used by a
 // program that waits ten seconds for a key.
-#include "platform/bios.h"
-#include "platform/display.h"
-#include "platform/idle.h"
-#include "platform/pcmem.h"
+#include "platform/display/display.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/pcmem.h"
 
 #include <benchmark/benchmark.h>
 

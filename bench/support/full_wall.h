@@ -2,7 +2,7 @@
 // in changing colours, written as the site's store.
 #pragma once
 
-#include "liner/records/linerstore.h"
+#include "records/linerstore.h"
 #include "tests/e2e/doorprocess.h"
 
 #include <fstream>

@@ -9,10 +9,10 @@
 #include "fuzz/support/fuzzpc.h"
 #include "kit/state/exitinfo.h"
 #include "liner/linerstate.h"
-#include "liner/records/configra.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/linerstore.h"
 #include "liner/wall.h"
+#include "records/configra.h"
+#include "records/doorfiles.h"
+#include "records/linerstore.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -7,7 +7,7 @@
 #include "console/expandcommand.h"
 #include "fuzz/support/fuzzpc.h"
 #include "kit/state/doorstate.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 #include <cstdlib>
 #include <optional>

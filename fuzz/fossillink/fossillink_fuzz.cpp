@@ -7,7 +7,7 @@
 // characters than were sent.
 #include "fuzz/support/fuzzpc.h"
 #include "platform/fossil/fossil.h"
-#include "platform/intr.h"
+#include "platform/pc/intr.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -5,7 +5,7 @@
 // first. Every key that comes out is a PC key word, nothing stays held once
 // the time-out has passed, and the decoder holds no more than it was given.
 #include "fuzz/support/fuzzpc.h"
-#include "platform/keydecode.h"
+#include "platform/display/keydecode.h"
 
 #include <string>
 

@@ -5,7 +5,7 @@
 #include "fuzz/support/fuzzpc.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/localansi.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::FreshPc(false);

@@ -4,12 +4,12 @@
 #include "kit/state/doorstate.h"
 #include "kit/state/terminalstate.h"
 #include "kit/terminal/localansi.h"
-#include "platform/bios.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/intr.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/intr.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 #include <cstdio>
 #include <cstdlib>

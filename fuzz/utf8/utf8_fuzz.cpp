@@ -4,8 +4,8 @@
 // back as itself when the terminal echoes it (the glyphs of control codes
 // as '?').
 #include "fuzz/support/fuzzpc.h"
-#include "platform/cp437.h"
 #include "platform/fossil/utf8.h"
+#include "platform/pc/cp437.h"
 
 #include <string>
 

@@ -5,8 +5,8 @@
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/supervision.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 namespace kit {
 

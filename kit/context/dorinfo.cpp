@@ -1,6 +1,6 @@
 #include "kit/context/dorinfo.h"
 
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 namespace kit {
 

@@ -4,7 +4,7 @@
 // GetDorinfo; rewritten by SetSecurity, AddTime and SubtractTime with
 // exactly twelve lines.
 #pragma once
-#include "platform/pstring.h"
+#include "platform/runtime/pstring.h"
 
 #include <cstdint>
 #include <string_view>

@@ -10,7 +10,7 @@
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <string>
 

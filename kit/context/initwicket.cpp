@@ -6,8 +6,8 @@
 #include "kit/terminal/delay.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/supervision.h"
-#include "platform/dos.h"
-#include "platform/intr.h"
+#include "platform/pc/intr.h"
+#include "platform/runtime/dos.h"
 
 namespace kit {
 

@@ -6,7 +6,7 @@
 #include "kit/state/doorstate.h"
 #include "kit/state/terminalstate.h"
 #include "kit/state/textroutines.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 #include <string>
 

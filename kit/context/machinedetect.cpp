@@ -5,8 +5,8 @@
 #include "kit/state/debuglog.h"
 #include "kit/state/detectedmachine.h"
 #include "kit/state/doorstate.h"
-#include "platform/intr.h"
-#include "platform/pcmem.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/pcmem.h"
 
 #include <cstdio>
 #include <string>

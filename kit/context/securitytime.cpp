@@ -9,7 +9,7 @@
 #include "kit/state/terminalstate.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <functional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "kit/state/clocktext.h"
 
-#include "platform/intr.h"
+#include "platform/pc/intr.h"
 
 namespace kit {
 

@@ -2,8 +2,8 @@
 
 #include "kit/state/clocktext.h"
 #include "kit/state/doorstate.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 namespace kit {
 

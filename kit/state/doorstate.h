@@ -6,7 +6,7 @@
 // directly. The terminal side keeps its own fields in TerminalState.
 #pragma once
 #include "kit/state/exitinfo.h"
-#include "platform/pstring.h"
+#include "platform/runtime/pstring.h"
 
 #include <cstdint>
 

@@ -10,7 +10,7 @@
 // +Rec.Field where a reference would bind, as in a test's EXPECT_EQ).
 // The file itself is read and written only through exitinfofile.h.
 #pragma once
-#include "platform/pstring.h"
+#include "platform/runtime/pstring.h"
 
 #include <bit>
 #include <cstddef>

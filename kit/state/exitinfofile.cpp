@@ -1,8 +1,8 @@
 #include "kit/state/exitinfofile.h"
 
 #include "kit/state/doorstate.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 namespace kit {
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/pstring.h"
+#include "platform/runtime/pstring.h"
 
 namespace kit {
 

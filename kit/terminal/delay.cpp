@@ -1,6 +1,6 @@
 #include "kit/terminal/delay.h"
 
-#include "platform/idle.h"
+#include "platform/pc/idle.h"
 
 namespace kit {
 

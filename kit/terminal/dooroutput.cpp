@@ -6,7 +6,7 @@
 #include "kit/terminal/supervision.h"
 #include "kit/terminal/timeslice.h"
 #include "kit/terminal/windows.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "kit/state/doorstate.h"
 #include "kit/terminal/supervision.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/runtime/runtime.h"
 
 namespace kit {
 

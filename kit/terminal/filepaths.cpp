@@ -1,6 +1,6 @@
 #include "kit/terminal/supervision.h"
 
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 namespace kit {
 

@@ -6,8 +6,8 @@
 #include "kit/terminal/delay.h"
 #include "kit/terminal/supervision.h"
 #include "kit/terminal/timeslice.h"
-#include "platform/intr.h"
-#include "platform/runtime.h"
+#include "platform/pc/intr.h"
+#include "platform/runtime/runtime.h"
 
 namespace kit {
 

@@ -3,8 +3,8 @@
 #include "kit/terminal/keywait.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "platform/keys.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/keys.h"
 
 namespace kit {
 

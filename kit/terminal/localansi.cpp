@@ -1,6 +1,6 @@
 #include "kit/terminal/localansi.h"
 
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
 
 namespace kit {
 

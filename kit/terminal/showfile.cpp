@@ -10,9 +10,9 @@
 #include "kit/terminal/localansi.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 #include <algorithm>
 

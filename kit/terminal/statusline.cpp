@@ -6,7 +6,7 @@
 #include "kit/state/textroutines.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/windows.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
 
 namespace kit {
 

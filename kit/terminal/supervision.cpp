@@ -4,8 +4,8 @@
 #include "kit/terminal/delay.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/statusline.h"
-#include "platform/clock.h"
-#include "platform/runtime.h"
+#include "platform/pc/clock.h"
+#include "platform/runtime/runtime.h"
 
 namespace kit {
 

@@ -4,7 +4,7 @@
 // clock minute, the carrier on every tick. The program ends with exit code 1
 // (carrier lost), 2 (time used up) or 3 (caller inactive).
 #pragma once
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <cstdint>
 #include <string>

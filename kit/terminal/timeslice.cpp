@@ -2,7 +2,7 @@
 
 #include "kit/state/detectedmachine.h"
 #include "kit/state/doorstate.h"
-#include "platform/intr.h"
+#include "platform/pc/intr.h"
 
 namespace kit {
 

@@ -1,8 +1,8 @@
 #include "kit/terminal/windows.h"
 
 #include "kit/state/doorstate.h"
-#include "platform/pcmem.h"
-#include "platform/ports.h"
+#include "platform/pc/pcmem.h"
+#include "platform/pc/ports.h"
 
 #include <new>
 #include <string>

@@ -4,8 +4,8 @@
 #include "platform/fossil/config.h"
 #include "platform/fossil/link.h"
 #include "platform/fossil/relay.h"
-#include "platform/idle.h"
-#include "platform/intr.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/intr.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // The data path of a link: buffers, translation, reads and writes.
 #include "platform/fossil/link.h"
 
-#include "platform/clock.h"
-#include "platform/idle.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
 
 #include <algorithm>
 #include <cerrno>

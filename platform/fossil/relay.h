@@ -12,7 +12,7 @@
 // child's streams (end of file, broken pipe), and the door finds the carrier
 // gone afterwards as usual.
 #pragma once
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 #include <cstdint>
 

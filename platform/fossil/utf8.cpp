@@ -1,6 +1,6 @@
 #include "platform/fossil/utf8.h"
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <array>
 

@@ -3,8 +3,8 @@
 #include "console/editor_fields.h"
 #include "console/readdoorkey.h"
 #include "console/statuspage.h"
-#include "platform/bios.h"
-#include "platform/keys.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/keys.h"
 
 #include "console_fixture.h"
 #include "kit/context/securitytime.h"

@@ -1,13 +1,13 @@
 #include "console/cdplayer.h"
 #include "console/hotkeys.h"
 #include "console/readdoorkey.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 #include "console_fixture.h"
-#include "liner/records/textfit.h"
-#include "platform/intr.h"
-#include "platform/mscdex.h"
-#include "platform/pcmem.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/mscdex.h"
+#include "platform/pc/pcmem.h"
+#include "records/textfit.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -4,8 +4,8 @@
 // the child.
 #include "console/childstreams.h"
 #include "kit/state/terminalstate.h"
-#include "platform/display.h"
-#include "platform/dos.h"
+#include "platform/display/display.h"
+#include "platform/runtime/dos.h"
 #include "tests/fossil/link_fixture.h"
 
 #include <chrono>

@@ -3,11 +3,11 @@
 #include "console/childstreams.h"
 
 #include "kit/state/terminalstate.h"
-#include "platform/display.h"
-#include "platform/dos.h"
+#include "platform/display/display.h"
 #include "platform/fossil/fossil.h"
-#include "platform/intr.h"
-#include "platform/regs.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/regs.h"
+#include "platform/runtime/dos.h"
 
 #include <chrono>
 #include <fcntl.h>

@@ -6,8 +6,8 @@
 #include "console/consolestate.h"
 #include "console/swap.h"
 #include "directvideo/directvideo.h"
-#include "liner/records/doorfiles.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
+#include "records/doorfiles.h"
 #include "tests/kit/fixtures.h"
 #include "tests/kit/terminal_fakes.h"
 

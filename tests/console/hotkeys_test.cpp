@@ -2,7 +2,7 @@
 // that the keys around each run of hotkeys do nothing at all.
 #include "console/hotkeys.h"
 #include "console/statuspage.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 #include "console_fixture.h"
 

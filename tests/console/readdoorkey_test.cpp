@@ -2,7 +2,7 @@
 #include "console/statuspage.h"
 #include "console/stuffkeys.h"
 #include "kit/terminal/supervision.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 #include "console_fixture.h"
 

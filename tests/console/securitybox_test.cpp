@@ -1,5 +1,5 @@
 #include "console/readdoorkey.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 #include "console_fixture.h"
 

@@ -1,14 +1,14 @@
 #include "console/hotkeys.h"
 #include "console/sendfile.h"
 #include "console/swap.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 #include "console_fixture.h"
 #include "fake_command_processor.h"
-#include "liner/records/textfit.h"
-#include "platform/bios.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/runtime/dos.h"
+#include "records/textfit.h"
 
 #include <cstring>
 

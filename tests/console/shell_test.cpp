@@ -2,11 +2,11 @@
 #include "console/hotkeys.h"
 #include "console/shell.h"
 #include "console/swap.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 #include "console_fixture.h"
 #include "fake_command_processor.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 
 namespace consoletest {
 namespace {

@@ -3,10 +3,10 @@
 
 #include "console_fixture.h"
 #include "fake_command_processor.h"
-#include "platform/dos.h"
-#include "platform/intr.h"
-#include "platform/pcmem.h"
-#include "platform/runtime.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 #include <cstring>
 #include <fstream>

@@ -6,8 +6,8 @@
 // broken UTF-8 leaves the door's memory where it was and the door answering.
 #include "tests/e2e/doorprocess.h"
 
-#include "liner/records/linerstore.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
+#include "records/linerstore.h"
 
 #include <gtest/gtest.h>
 

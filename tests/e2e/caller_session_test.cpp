@@ -7,8 +7,8 @@
 #include "tests/e2e/doorprocess.h"
 
 #include "liner/leave.h"
-#include "liner/records/linerstore.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
+#include "records/linerstore.h"
 
 #include <gtest/gtest.h>
 

@@ -5,11 +5,11 @@
 #include "tests/e2e/doorprocess.h"
 
 #include "liner/leave.h"
-#include "liner/records/linerstore.h"
+#include "records/linerstore.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,7 +4,7 @@
 // transmit time-out's code, its exit report included.
 #include "tests/e2e/doorprocess.h"
 
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 

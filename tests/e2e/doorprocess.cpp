@@ -1,6 +1,6 @@
 #include "tests/e2e/doorprocess.h"
 
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <vterm.h>
 

@@ -5,8 +5,8 @@
 #include "tests/e2e/doorprocess.h"
 
 #include "kit/state/exitinfo.h"
-#include "liner/records/linerstore.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
+#include "records/linerstore.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // clear before the transfer reaches the caller before the protocol does,
 // and the door goes on afterwards.
 #include "console/sendfile.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 #include "tests/e2e/doorprocess.h"
 
 #include <filesystem>

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <chrono>
 #include <csignal>

@@ -4,7 +4,7 @@
 // each), against cat of the same file into the same kind of socket; and the
 // processor time of a receive that waits for a key.
 #include "platform/fossil/fossil.h"
-#include "platform/intr.h"
+#include "platform/pc/intr.h"
 
 #include <algorithm>
 #include <chrono>

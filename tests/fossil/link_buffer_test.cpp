@@ -2,9 +2,9 @@
 // no busy idle waits.
 #include "link_fixture.h"
 
-#include "platform/cp437.h"
 #include "platform/fossil/utf8.h"
-#include "platform/idle.h"
+#include "platform/pc/cp437.h"
+#include "platform/pc/idle.h"
 
 #include <thread>
 

@@ -2,7 +2,7 @@
 // pseudo-terminal.
 #include "link_fixture.h"
 
-#include "platform/idle.h"
+#include "platform/pc/idle.h"
 
 namespace fossiltest {
 namespace {

@@ -3,7 +3,7 @@
 // driver on the other end.
 #pragma once
 #include "platform/fossil/fossil.h"
-#include "platform/intr.h"
+#include "platform/pc/intr.h"
 
 #include <cerrno>
 #include <cstdlib>

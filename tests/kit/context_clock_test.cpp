@@ -1,7 +1,7 @@
 #include "kit/state/clocktext.h"
 #include "tests/kit/fixtures.h"
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 #include <gtest/gtest.h>
 

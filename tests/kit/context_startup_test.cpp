@@ -3,8 +3,8 @@
 #include "kit/terminal/timeslice.h"
 #include "tests/kit/context_support.h"
 
-#include "platform/bios.h"
-#include "platform/intr.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/intr.h"
 
 #include <algorithm>
 #include <regex>

@@ -6,11 +6,11 @@
 #include "kit/state/doorstate.h"
 #include "tests/kit/fixtures.h"
 
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/pcmem.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 

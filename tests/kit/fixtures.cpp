@@ -1,7 +1,7 @@
 #include "tests/kit/fixtures.h"
 
-#include "platform/bios.h"
-#include "platform/dos.h"
+#include "platform/pc/bios.h"
+#include "platform/runtime/dos.h"
 
 #include <cstdlib>
 #include <cstring>

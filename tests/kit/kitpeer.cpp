@@ -20,12 +20,12 @@
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/showfile.h"
 #include "kit/terminal/supervision.h"
-#include "platform/bios.h"
-#include "platform/display.h"
-#include "platform/dos.h"
+#include "platform/display/display.h"
+#include "platform/display/textcon.h"
 #include "platform/fossil/fossil.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/pc/bios.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 #include <cstdio>
 #include <cstdlib>

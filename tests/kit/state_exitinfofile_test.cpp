@@ -3,7 +3,7 @@
 #include "kit/state/exitinfofile.h"
 #include "tests/kit/fixtures.h"
 
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // connection over a socket pair, a scripted caller on the other end.
 #include "fixtures.h"
 #include "kitpeer_process.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 

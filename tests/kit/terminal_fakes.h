@@ -8,12 +8,12 @@
 #include "kit/state/terminalstate.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/localansi.h"
-#include "platform/bios.h"
-#include "platform/clock.h"
-#include "platform/intr.h"
-#include "platform/pcmem.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/runtime.h"
 
 #include <gtest/gtest.h>
 

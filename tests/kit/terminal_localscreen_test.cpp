@@ -3,9 +3,9 @@
 #include "kit/state/doorstate.h"
 #include "kit/terminal/localansi.h"
 #include "kit/terminal/windows.h"
-#include "platform/bios.h"
-#include "platform/pcmem.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/pcmem.h"
 
 #include <gtest/gtest.h>
 #include <string>

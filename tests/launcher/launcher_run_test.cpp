@@ -3,7 +3,7 @@
 // settings that are wrong stop it before anything is written; and a
 // scripted BBS that takes a telnet caller on a loopback port and hands the
 // socket to the real door through DOOR32.SYS.
-#include "liner/records/linerstore.h"
+#include "records/linerstore.h"
 #include "tests/e2e/doorprocess.h"
 #include "tests/launcher/doorsys_sample.h"
 

@@ -169,7 +169,7 @@ readme-socat)
     echo "README's command:"; echo "$block"
     export BBS=$work/bbs
     "$src/scripts/install-door.sh" "$BBS/doors/vexline" "$build" > /dev/null
-    "$build/liner/tools/vexline-mknode" "$BBS/node1" --ra "$BBS/ra" --port COM1 --name "Telnet Guest" > /dev/null
+    "$build/tools/vexline-mknode" "$BBS/node1" --ra "$BBS/ra" --port COM1 --name "Telnet Guest" > /dev/null
     mkdir -p "$work/run"
     (cd "$work" && exec setsid bash -c "$block" > "$work/server.log" 2>&1) &
     server_pid=$!

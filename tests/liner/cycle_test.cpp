@@ -6,7 +6,7 @@
 
 #include "liner/leave.h"
 #include "liner/screendump.h"
-#include "platform/keys.h"
+#include "platform/pc/keys.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 #include "liner/lineedit.h"
 #include "liner/lineeditor.h"
 #include "liner/linerstate.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/linerstore.h"
+#include "records/doorfiles.h"
+#include "records/linerstore.h"
 #include "tests/kit/terminal_fakes.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 #include "kit/state/terminalstate.h"
 #include "liner/linerstate.h"
 #include "liner/macros.h"
-#include "liner/records/doorfiles.h"
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
+#include "records/doorfiles.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // full disk, savers killed half-way, and a cycle whose wall has not changed.
 #include "kit/state/doorstate.h"
 #include "liner/linerstate.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/linerstore.h"
-#include "platform/clock.h"
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/pc/clock.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
+#include "records/doorfiles.h"
+#include "records/linerstore.h"
 #include "tests/kit/fixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 // lost, the file is replaced whole, USERDOES stays in the system directory.
 #include "kit/state/doorstate.h"
 #include "liner/linerstate.h"
-#include "liner/records/doorfiles.h"
-#include "liner/records/linerstore.h"
 #include "liner/userdoes.h"
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
+#include "records/doorfiles.h"
+#include "records/linerstore.h"
 #include "tests/kit/fixtures.h"
 
 #include <gtest/gtest.h>

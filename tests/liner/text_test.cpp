@@ -1,6 +1,6 @@
 #include "liner/exitreport.h"
 #include "liner/macros.h"
-#include "liner/records/textfit.h"
+#include "records/textfit.h"
 
 #include <gtest/gtest.h>
 

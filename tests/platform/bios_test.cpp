@@ -1,9 +1,9 @@
 // The BIOS stand-in: keyboard buffer, video state and services.
-#include "platform/bios.h"
-#include "platform/clock.h"
-#include "platform/intr.h"
-#include "platform/pcmem.h"
-#include "platform/regs.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/pcmem.h"
+#include "platform/pc/regs.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,13 +1,13 @@
 // The console share: the wire format of the screen, and the door's side of
 // the socket with viewers played by the test in the same process (the door
 // serves them whenever it waits, so the test calls the idle wait).
-#include "platform/bios.h"
-#include "platform/consoleshare.h"
-#include "platform/idle.h"
-#include "platform/pcmem.h"
-#include "platform/runtime.h"
-#include "platform/shareproto.h"
-#include "platform/sharesocket.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/runtime.h"
+#include "platform/share/consoleshare.h"
+#include "platform/share/shareproto.h"
+#include "platform/share/sharesocket.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Direct video on the modelled adapter.
 #include "directvideo/directvideo.h"
-#include "platform/bios.h"
-#include "platform/clock.h"
-#include "platform/intr.h"
-#include "platform/regs.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/intr.h"
+#include "platform/pc/regs.h"
 #include "screen_helpers.h"
 
 #include <gtest/gtest.h>

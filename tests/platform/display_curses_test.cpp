@@ -1,12 +1,12 @@
 // The terminal backend on a pseudo-terminal: what it writes for changes of
 // video memory, and how the bytes typed on the terminal reach the BIOS
 // keyboard buffer.
-#include "platform/bios.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/idle.h"
-#include "platform/pcmem.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/runtime.h"
 
 #include "term_screen.h"
 

@@ -1,9 +1,9 @@
-#include "platform/bios.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/idle.h"
-#include "platform/intr.h"
-#include "platform/runtime.h"
+#include "platform/display/display.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/intr.h"
+#include "platform/runtime/runtime.h"
 
 #include "key_helpers.h"
 

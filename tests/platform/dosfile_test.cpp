@@ -1,6 +1,6 @@
 // Files and text files of the run-time library.
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 #include "tests/platform/temp_dir.h"
 
 #include <filesystem>

@@ -1,5 +1,5 @@
 // DOS paths on a case-sensitive file system.
-#include "platform/dos.h"
+#include "platform/runtime/dos.h"
 #include "tests/platform/temp_dir.h"
 
 #include <cstdlib>

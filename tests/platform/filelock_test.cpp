@@ -1,6 +1,6 @@
 // The lock that serialises the writers of a shared file: a second process
 // waits for it until the first lets go.
-#include "platform/filelock.h"
+#include "platform/files/filelock.h"
 #include "tests/platform/temp_dir.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "platform/keydecode.h"
+#include "platform/display/keydecode.h"
 
 #include "key_helpers.h"
 

@@ -1,7 +1,7 @@
 // The exit chain, halts inside exit procedures, run-time errors and the
 // I/O check.
-#include "platform/dos.h"
-#include "platform/runtime.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

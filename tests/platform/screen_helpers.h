@@ -1,6 +1,6 @@
 // Reading the modelled text screen in tests.
 #pragma once
-#include "platform/pcmem.h"
+#include "platform/pc/pcmem.h"
 
 #include <cstdint>
 #include <string>

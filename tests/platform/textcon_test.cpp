@@ -1,7 +1,7 @@
 // The local text console: writing at the cursor, control characters,
 // windows and scrolling, key reads.
-#include "platform/bios.h"
-#include "platform/textcon.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/bios.h"
 #include "screen_helpers.h"
 
 #include <gtest/gtest.h>

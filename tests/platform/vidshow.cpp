@@ -7,13 +7,13 @@
 // after 60 seconds.
 #include "directvideo/directvideo.h"
 #include "kit/terminal/localansi.h"
-#include "platform/bios.h"
-#include "platform/clock.h"
-#include "platform/display.h"
-#include "platform/idle.h"
-#include "platform/pcmem.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/display.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
+#include "platform/pc/idle.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/runtime.h"
 
 #include <cstdio>
 #include <cstdlib>

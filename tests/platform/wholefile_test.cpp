@@ -1,6 +1,6 @@
 // Whole-file reads and replacements: a reader gets a whole record or
 // nothing, and a replacement that fails leaves the old file as it was.
-#include "platform/wholefile.h"
+#include "platform/files/wholefile.h"
 #include "tests/platform/temp_dir.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Synthetic PSF fonts for vexad's tests: every CP437 character has its own
 // bit pattern, so a test can tell which glyph was drawn.
 #pragma once
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 #include "vexad/psffont.h"
 
 #include <cstdint>

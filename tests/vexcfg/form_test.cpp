@@ -2,8 +2,8 @@
 // frame and colours, read back from the video memory; and where the values
 // stand and in which colours.
 #include "directvideo/directvideo.h"
-#include "platform/bios.h"
-#include "platform/clock.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
 #include "session.h"
 #include "vexcfg/cfgform.h"
 #include "vexcfg/cfgscreen.h"

@@ -1,8 +1,8 @@
 // A vexline.cfg written by vexcfg, read by the door's own LoadFiles: every
 // field arrives as the sysop set it, the reserved bytes included.
 #include "kit/state/doorstate.h"
-#include "liner/records/doorfiles.h"
-#include "platform/runtime.h"
+#include "platform/runtime/runtime.h"
+#include "records/doorfiles.h"
 #include "session.h"
 #include "vexcfg/cfgstate.h"
 

@@ -1,12 +1,12 @@
 #include "session.h"
 
 #include "directvideo/directvideo.h"
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/keydecode.h"
-#include "platform/pcmem.h"
-#include "platform/runtime.h"
-#include "platform/textcon.h"
+#include "platform/display/keydecode.h"
+#include "platform/display/textcon.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/pcmem.h"
+#include "platform/runtime/dos.h"
+#include "platform/runtime/runtime.h"
 #include "vexcfg/cfgmain.h"
 #include "vexcfg/cfgstate.h"
 

@@ -2,7 +2,7 @@
 // a key script that the keyboard buffer takes one key at a time, with checks
 // run at the moment the program waits for the next key.
 #pragma once
-#include "liner/records/configrecord.h"
+#include "records/configrecord.h"
 
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/clock.h"
+#include "platform/pc/clock.h"
 
 namespace vexcfgtest {
 

@@ -1,7 +1,7 @@
 // vexcfg sessions with scripted keys: what the sysop's keys do to the
 // record, and what vexline.cfg holds afterwards.
-#include "platform/bios.h"
-#include "platform/intr.h"
+#include "platform/pc/bios.h"
+#include "platform/pc/intr.h"
 #include "session.h"
 
 #include <random>

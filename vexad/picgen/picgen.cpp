@@ -25,7 +25,7 @@
 //   art COL ROW COLOUR                       the lines up to "end", each after
 //   |...                                     its leading '|', blanks leave the
 //   end                                      cells below unchanged
-#include "platform/cp437.h"
+#include "platform/pc/cp437.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,0 +1,34 @@
+// The door's files and the BBS files it reads at every menu cycle and every
+// wall drawing. LoadFiles replaces the four records from disk each time;
+// nothing is cached between cycles.
+#pragma once
+#include "kit/state/exitinfo.h"
+#include "records/configra.h"
+#include "records/configrecord.h"
+
+namespace liner {
+
+// In the door's program directory.
+constexpr const char* StoreFileName = "vexline.dat";
+constexpr const char* ConfigFileName = "vexline.cfg";
+constexpr const char* StoreLockName = "vexline.lck";
+
+extern ConfigRecord Config;              // vexline.cfg
+extern ConfigRaRecord ConfigRa;          // CONFIG.RA in the directory named by RA
+extern kit::ExitInfoRecord DoorExitInfo; // the door's own copy of exitinfo.bbs, loaded here
+
+// Reads vexline.dat (creating it when missing), vexline.cfg, exitinfo.bbs and
+// CONFIG.RA. A missing vexline.cfg, exitinfo.bbs or CONFIG.RA clears the
+// local screen, shows why and ends the program with exit code 0.
+void LoadFiles();
+
+// Full DOS names of the door's files in the program directory.
+std::string StorePath();
+std::string ConfigPath();
+
+// The low byte of a 16-bit configuration field: colours, widths, positions.
+inline uint8_t Lo8(int16_t v) {
+    return static_cast<uint8_t>(v & 0xFF);
+}
+
+} // namespace liner

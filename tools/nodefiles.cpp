@@ -1,0 +1,80 @@
+#include "tools/nodefiles.h"
+
+#include <cstdio>
+
+namespace nodefiles {
+
+namespace {
+
+std::string FirstWord(const std::string& s) {
+    return s.substr(0, s.find(' '));
+}
+std::string RestWords(const std::string& s) {
+    size_t blank = s.find(' ');
+    return blank == std::string::npos ? std::string{} : s.substr(blank + 1);
+}
+
+} // namespace
+
+std::string Sanitized(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    return out;
+}
+
+std::string DorinfoText(const CallFacts& f) {
+    const std::string sysop = Sanitized(f.sysop), name = Sanitized(f.name);
+    const int minutes = f.minutesLeft < 0 ? 0 : f.minutesLeft;
+    return Sanitized(f.bbsName) + "\r\n" + FirstWord(sysop) + "\r\n" + RestWords(sysop) + "\r\n" +
+           Sanitized(f.port) + "\r\n" + std::to_string(f.baud) + " BAUD,N,8,1\r\n0\r\n" +
+           FirstWord(name) + "\r\n" + RestWords(name) + "\r\n" + Sanitized(f.location) + "\r\n" +
+           (f.ansi ? "1" : "0") + "\r\n" + std::to_string(f.security) + "\r\n" +
+           std::to_string(minutes) + "\r\n";
+}
+
+kit::ExitInfoRecord ExitInfoFor(const CallFacts& f) {
+    kit::ExitInfoRecord info;
+    info.Baud = static_cast<uint16_t>(f.baud > 65535 ? 65535 : f.baud);
+    info.Name = Sanitized(f.name);
+    info.Location = Sanitized(f.location);
+    info.Handle = Sanitized(f.handle);
+    info.Security = f.security;
+    info.ScreenLength = f.screenLength;
+    info.TimeLimit = static_cast<uint16_t>(f.minutesLeft < 0 ? 0 : f.minutesLeft);
+    info.UserRecord = f.userRecord;
+    info.StatusLine = 1;
+    return info;
+}
+
+liner::ConfigRaRecord ConfigRaFor(const BbsSettings& bbs) {
+    liner::ConfigRaRecord ra;
+    ra.Sysop = bbs.sysop;
+    ra.StatusForeground = bbs.statusForeground;
+    ra.StatusBackground = bbs.statusBackground;
+    ra.SystemPath = bbs.systemPath;
+    ra.ExternalChat = bbs.chatCommand;
+    for (int i = 0; i < liner::SysopCommandCount; ++i)
+        ra.SysopCommand[i] = bbs.sysopCommands[static_cast<size_t>(i)];
+    return ra;
+}
+
+bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = std::fwrite(data, 1, size, f) == size;
+    return std::fclose(f) == 0 && ok;
+}
+
+bool WriteDropFiles(const std::string& nodeDir, const CallFacts& facts,
+                    const kit::ExitInfoRecord& info) {
+    const std::string dorinfo = DorinfoText(facts);
+    return WriteWholeFile(nodeDir + "/DORINFO1.DEF", dorinfo.data(), dorinfo.size()) &&
+           WriteWholeFile(nodeDir + "/EXITINFO.BBS", &info, sizeof info);
+}
+
+bool WriteConfigRa(const std::string& raDir, const liner::ConfigRaRecord& ra) {
+    return WriteWholeFile(raDir + "/CONFIG.RA", &ra, sizeof ra);
+}
+
+} // namespace nodefiles
