@@ -1,5 +1,6 @@
 #include "launcher/dropfile.h"
 
+#include "launcher/textfile.h"
 #include "platform/pc/cp437.h"
 
 #include <algorithm>
@@ -195,6 +196,18 @@ DropResult ReadDoorSys(const std::string& text) {
     f.handleName = DoorText(in.Text(36));
     if (f.handleName.empty()) f.handleName = f.name;
     r.ok = true;
+    return r;
+}
+
+DropResult LoadDropFile(const std::string& path) {
+    DropFormat format;
+    if (!FormatFromName(path, format))
+        return Failed("'" + path + "' is neither a DOOR32.SYS nor a DOOR.SYS");
+    std::string text, reason;
+    if (!ReadTextFile(path, text, reason))
+        return Failed("cannot read the drop file " + path + ": " + reason);
+    DropResult r = format == DropFormat::Door32 ? ReadDoor32(text) : ReadDoorSys(text);
+    if (!r.ok) r.error = path + ": " + r.error;
     return r;
 }
 

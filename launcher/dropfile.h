@@ -52,6 +52,10 @@ std::string Trimmed(const std::string& s);
 DropResult ReadDoor32(const std::string& text);
 DropResult ReadDoorSys(const std::string& text);
 
+// The drop file at path: its format by its name, then read as that format.
+// The error names the file.
+DropResult LoadDropFile(const std::string& path);
+
 // A host's text as the door's CP437: valid UTF-8 with characters above
 // 7Fh is translated (what CP437 lacks becomes '?'); anything else is taken
 // as CP437 already. Control characters become blanks.

@@ -8,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 namespace launcher {
 
 namespace {
@@ -98,6 +100,12 @@ int RunProgram(const std::string& program, const std::vector<std::string>& args,
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
     return -1;
+}
+
+std::vector<std::string> ProcessEnvironment() {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) env.emplace_back(*e);
+    return env;
 }
 
 std::string OwnDirectory() {

@@ -1,6 +1,7 @@
 // The launcher's few Linux services behind a narrow interface, so that the
 // choice of the caller's link can be tested with a fake: what an inherited
-// descriptor is, and running the door as a child process.
+// descriptor is, the process's environment, and running the door as a
+// child process.
 #pragma once
 #include <string>
 #include <vector>
@@ -24,6 +25,9 @@ const Descriptors& ProcessDescriptors();
 // when a signal ended it); -1 with message set when it could not start.
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::string>& env, const std::string& dir, std::string& message);
+
+// This process's environment, "NAME=value" each.
+std::vector<std::string> ProcessEnvironment();
 
 // The directory this program was started from (its real location, links
 // resolved), without a trailing slash.

@@ -1,7 +1,9 @@
 #include "launcher/settings.h"
 
 #include "launcher/dropfile.h"
+#include "launcher/textfile.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace launcher {
@@ -66,6 +68,27 @@ SettingsResult ReadSettings(const std::string& text, const std::string& fileName
             return r;
         }
     }
+    r.ok = true;
+    return r;
+}
+
+SettingsResult LoadSettings(const std::string& named, const std::string& door, bool stdio) {
+    namespace fs = std::filesystem;
+    std::string file = named;
+    const fs::path beside = fs::path(door).parent_path() / "vexline-launch.conf";
+    std::error_code ec;
+    if (file.empty() && fs::exists(beside, ec)) file = beside.string();
+    SettingsResult r;
+    if (!file.empty()) {
+        std::string text, reason;
+        if (!ReadTextFile(file, text, reason)) {
+            r.error = "cannot read the setting " + file + ": " + reason;
+            return r;
+        }
+        r = ReadSettings(text, file);
+        if (!r.ok) return r;
+    }
+    r.settings.stdio = stdio;
     r.ok = true;
     return r;
 }

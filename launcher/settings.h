@@ -40,4 +40,10 @@ struct SettingsResult {
 // that does not fit is an error naming the line.
 SettingsResult ReadSettings(const std::string& text, const std::string& fileName);
 
+// The launcher's setting: the file named (--settings), else
+// vexline-launch.conf in the door program's directory, else the defaults;
+// stdio is the launcher's --stdio. A named file that cannot be read is an
+// error.
+SettingsResult LoadSettings(const std::string& named, const std::string& door, bool stdio);
+
 } // namespace launcher

@@ -1,5 +1,11 @@
 #include "launcher/writeback.h"
 
+#include "launcher/textfile.h"
+#include "tools/nodefiles.h"
+
+#include <cerrno>
+#include <cstring>
+
 namespace launcher {
 
 DoorOutcome OutcomeOf(const kit::ExitInfoRecord& after, int minutesSpent) {
@@ -34,6 +40,35 @@ std::string WrittenBack(const std::string& text, DropFormat format, const DoorOu
     std::string out = ReplaceLine(text, 15, security);
     out = ReplaceLine(out, 18, std::to_string(outcome.minutesLeft * 60));
     return ReplaceLine(out, 19, std::to_string(outcome.minutesLeft));
+}
+
+WriteBackResult WriteBack(const std::string& dropFile, DropFormat format,
+                          const std::string& exitInfo, int minutesSpent) {
+    WriteBackResult r;
+    std::string record, reason;
+    kit::ExitInfoRecord after;
+    if (!ReadTextFile(exitInfo, record, reason) || record.size() < sizeof after) {
+        r.end = WriteBackEnd::NoRecord;
+        r.message = "the door left no EXITINFO.BBS; " + dropFile + " is unchanged";
+        return r;
+    }
+    std::memcpy(static_cast<void*>(&after), record.data(), sizeof after);
+    std::string now;
+    if (!ReadTextFile(dropFile, now, reason)) {
+        r.message = "cannot read " + dropFile + " to write it back: " + reason;
+        return r;
+    }
+    const std::string back = WrittenBack(now, format, OutcomeOf(after, minutesSpent));
+    if (back == now) {
+        r.end = WriteBackEnd::Unchanged;
+        return r;
+    }
+    if (!nodefiles::WriteWholeFile(dropFile, back.data(), back.size())) {
+        r.message = "cannot write back " + dropFile + ": " + std::strerror(errno);
+        return r;
+    }
+    r.end = WriteBackEnd::Written;
+    return r;
 }
 
 } // namespace launcher

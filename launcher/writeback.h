@@ -26,4 +26,21 @@ std::string ReplaceLine(const std::string& text, size_t n, const std::string& va
 // DOOR32.SYS: line 8 (security) and 9 (minutes left).
 std::string WrittenBack(const std::string& text, DropFormat format, const DoorOutcome& outcome);
 
+enum class WriteBackEnd {
+    Written,   // the drop file holds the door's changes
+    Unchanged, // the door changed nothing the drop file tells
+    NoRecord,  // the door left no EXITINFO.BBS that can be read
+    Failed,    // the drop file could not be read or replaced
+};
+
+struct WriteBackResult {
+    WriteBackEnd end = WriteBackEnd::Failed;
+    std::string message; // for every end but Written and Unchanged
+};
+
+// The write-back step: the door's record from exitInfo, the drop file as it
+// is now, and the drop file with the door's changes written back.
+WriteBackResult WriteBack(const std::string& dropFile, DropFormat format,
+                          const std::string& exitInfo, int minutesSpent);
+
 } // namespace launcher
