@@ -1,7 +1,8 @@
 #include "launcher/writeback.h"
 
+#include "kit/state/exitinfofile.h"
 #include "launcher/textfile.h"
-#include "tools/nodefiles.h"
+#include "platform/files/wholefile.h"
 
 #include <cerrno>
 #include <cstring>
@@ -45,29 +46,33 @@ std::string WrittenBack(const std::string& text, DropFormat format, const DoorOu
 WriteBackResult WriteBack(const std::string& dropFile, DropFormat format,
                           const std::string& exitInfo, int minutesSpent) {
     WriteBackResult r;
-    std::string record, reason;
     kit::ExitInfoRecord after;
-    if (!ReadTextFile(exitInfo, record, reason) || record.size() < sizeof after) {
+    std::string reason;
+    if (!kit::ReadExitInfoFile(exitInfo, after, reason)) {
         r.end = WriteBackEnd::NoRecord;
-        r.message = "the door left no EXITINFO.BBS; " + dropFile + " is unchanged";
+        r.message = "the door left no EXITINFO.BBS that can be read (" + reason + "); " + dropFile +
+                    " is unchanged";
         return r;
     }
-    std::memcpy(static_cast<void*>(&after), record.data(), sizeof after);
     std::string now;
     if (!ReadTextFile(dropFile, now, reason)) {
         r.message = "cannot read " + dropFile + " to write it back: " + reason;
         return r;
     }
     const std::string back = WrittenBack(now, format, OutcomeOf(after, minutesSpent));
-    if (back == now) {
-        r.end = WriteBackEnd::Unchanged;
+    const bool changed = back != now;
+    // A new file in the old one's place, so that the BBS finds the old drop
+    // file or the new one whatever happens to the launcher; a replacement
+    // killed half-way leaves its temporary file, which the next write-back
+    // of this node's drop file (the node's only writer) removes.
+    const bool replaced = !changed || pc::ReplaceWholeFile(dropFile, back.data(), back.size());
+    const int err = errno;
+    pc::RemoveLeftoverTemporaries(dropFile);
+    if (!replaced) {
+        r.message = "cannot write back " + dropFile + ": " + std::strerror(err);
         return r;
     }
-    if (!nodefiles::WriteWholeFile(dropFile, back.data(), back.size())) {
-        r.message = "cannot write back " + dropFile + ": " + std::strerror(errno);
-        return r;
-    }
-    r.end = WriteBackEnd::Written;
+    r.end = changed ? WriteBackEnd::Written : WriteBackEnd::Unchanged;
     return r;
 }
 

@@ -75,6 +75,35 @@ void UpdateExitInfo(const std::function<void(ExitInfoRecord&)>& change, ExitInfo
     pc::Close(f);
 }
 
+bool ReadExitInfoFile(const std::string& path, ExitInfoRecord& rec, std::string& error) {
+    pc::IoCheckOff unchecked;
+    pc::FileMode = pc::ReadWriteDenyNone;
+    pc::FileRec f;
+    pc::Assign(f, path);
+    pc::ResetToRead(f, sizeof(ExitInfoRecord));
+    if (const int opened = pc::IOResult()) {
+        error = path + (opened == pc::ioFileNotFound   ? ": not found"
+                        : opened == pc::ioPathNotFound ? ": its directory is not there"
+                        : opened == pc::ioAccessDenied ? ": access denied"
+                                                       : ": DOS error " + std::to_string(opened));
+        return false;
+    }
+    ExitInfoRecord read;
+    uint32_t got = 0;
+    pc::BlockRead(f, &read, 1, &got);
+    const int failed = pc::IOResult();
+    pc::Close(f);
+    pc::IOResult();
+    if (failed || got != 1) {
+        error = path + (failed ? ": DOS error " + std::to_string(failed)
+                               : ": shorter than one record of " +
+                                     std::to_string(sizeof(ExitInfoRecord)) + " bytes");
+        return false;
+    }
+    rec = read;
+    return true;
+}
+
 void LoadKitExitInfo() {
     ReadExitInfo(DoorState.ExitInfo);
 }

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace kit {
 
@@ -50,6 +51,12 @@ enum class ExitInfoWriteBack : uint8_t {
 // nothing.
 void UpdateExitInfo(const std::function<void(ExitInfoRecord&)>& change,
                     ExitInfoWriteBack how = ExitInfoWriteBack::InPlace);
+
+// Reads record 0 of the EXITINFO.BBS at path (a program that is not the
+// door: the launcher, after the door), with the I/O check off. False, rec
+// untouched and error naming the path and the reason, when the file cannot
+// be opened or holds less than one record.
+bool ReadExitInfoFile(const std::string& path, ExitInfoRecord& rec, std::string& error);
 
 // The kit's copy, DoorState.ExitInfo, read afresh (as ReadExitInfo). The
 // drop-file reader and the file display call it after their existence check.

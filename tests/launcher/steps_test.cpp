@@ -327,10 +327,12 @@ TEST_F(LauncherSteps, TheWriteBack) {
         {"nothing changed", "door32.sys", Door32Text, record(55, 39), 2, WriteBackEnd::Unchanged,
          Door32Text, ""},
         {"no record", "door32.sys", Door32Text, "", 0, WriteBackEnd::NoRecord, Door32Text,
-         "the door left no EXITINFO.BBS; " + Root() + "/door32.sys is unchanged"},
+         "the door left no EXITINFO.BBS that can be read (" + exitInfo + ": not found); " + Root() +
+             "/door32.sys is unchanged"},
         {"a record cut short", "door32.sys", Door32Text, record(1, 1).substr(0, 2362), 0,
          WriteBackEnd::NoRecord, Door32Text,
-         "the door left no EXITINFO.BBS; " + Root() + "/door32.sys is unchanged"},
+         "the door left no EXITINFO.BBS that can be read (" + exitInfo +
+             ": shorter than one record of 2363 bytes); " + Root() + "/door32.sys is unchanged"},
     };
     for (const Case& c : cases) {
         const std::string drop = Root() + "/" + c.name;
