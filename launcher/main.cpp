@@ -41,12 +41,6 @@ constexpr int LauncherFailed = 20;
     std::exit(LauncherFailed);
 }
 
-// A step's value, or the launcher's end with the step's message.
-template <typename T> T Need(T value, bool ok, const std::string& error) {
-    if (!ok) Fail(error);
-    return value;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -62,9 +56,11 @@ int main(int argc, char** argv) {
         FindDoor(args.door, OwnDirectory(), VEX_LAUNCH_DOOR_FROM_BINDIR, error);
     if (door.empty()) Fail(error);
     const SettingsResult setting = LoadSettings(args.settingsFile, door, args.stdio);
-    const Settings settings = Need(setting.settings, setting.ok, setting.error);
+    if (!setting.ok) Fail(setting.error);
+    const Settings& settings = setting.settings;
     const DropResult drop = LoadDropFile(args.dropFile);
-    const DropFacts facts = Need(drop.facts, drop.ok, drop.error);
+    if (!drop.ok) Fail(drop.error);
+    const DropFacts& facts = drop.facts;
     const std::string nodeDir = NodeDirectory(args.nodeDir, args.dropFile, error);
     if (nodeDir.empty()) Fail(error);
     const LinkChoice link = ChooseLink(facts, settings, ProcessDescriptors());
