@@ -20,7 +20,8 @@ rm -rf "$build"
 unset CMAKE_GENERATOR # CMake's own default, whatever the caller's environment prefers
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DVEX_TESTS=OFF -DVEX_BENCH=OFF >/dev/null
 cmake --build "$build" -j "$jobs" >"$build/build.log" 2>&1 ||
-  { tail -30 "$build/build.log"; echo "check-install.sh: the build failed (log: $build/build.log)" >&2; exit 1; }
+  { grep -E -i "error|can't" "$build/build.log" | head -20
+    echo "check-install.sh: the build failed (log: $build/build.log)" >&2; exit 1; }
 DESTDIR=$dest cmake --install "$build" >"$build/install.log"
 
 fail=0
