@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: a build with warnings as errors,
-# a check of the source formatting, then a second build with
+# a check of the source formatting, a build of the programs with CMake's
+# default generator that is installed into a scratch directory, a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer that runs the unit tests,
 # and last the fuzz targets built with clang, each run for a few seconds.
 set -euo pipefail
@@ -19,6 +20,9 @@ cmake -S . -B build/ci -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVEX_WERROR=O
 cmake --build build/ci -j "$jobs"
 echo "== tests"
 ctest --test-dir build/ci --output-on-failure -j "$jobs" --timeout 300
+
+echo "== default generator build and cmake --install"
+scripts/check-install.sh "$jobs"
 
 echo "== sanitizer build and unit tests"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVEX_WERROR=ON -DVEX_SANITIZE=ON \
