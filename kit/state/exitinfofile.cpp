@@ -1,6 +1,7 @@
 #include "kit/state/exitinfofile.h"
 
 #include "kit/state/doorstate.h"
+#include "platform/files/wholefile.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
 
@@ -73,6 +74,14 @@ void UpdateExitInfo(const std::function<void(ExitInfoRecord&)>& change, ExitInfo
     }
     pc::BlockWrite(f, &rec, 1);
     pc::Close(f);
+}
+
+bool ReadExitInfoFile(const std::string& path, ExitInfoRecord& rec) {
+    return pc::ReadWholeFile(path, &rec, sizeof rec);
+}
+
+bool WriteExitInfoFile(const std::string& path, const ExitInfoRecord& rec) {
+    return pc::ReplaceWholeFile(path, &rec, sizeof rec);
 }
 
 void LoadKitExitInfo() {
