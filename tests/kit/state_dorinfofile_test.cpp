@@ -18,8 +18,8 @@ kit::DorinfoLines lines, readBack;
 
 TEST(DorinfoFile, TheToolsAndTheDoorWriteTheSameBytes) {
     const char* texts[kit::DorinfoLineCount] = {
-        "NIGHT OWL", "Jane", "", "COM1", "115200 BAUD,N,8,1", "0", "Ann", "Caller", "", "1", "55",
-        "37"};
+        "NIGHT OWL", "Jane", "",   "COM1", "115200 BAUD,N,8,1", "0", "Ann", "Caller",
+        "",          "1",    "55", "37"};
     std::string expected;
     for (int i = 0; i < kit::DorinfoLineCount; ++i) {
         lines.Line[i] = texts[i];
