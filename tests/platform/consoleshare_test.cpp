@@ -1,6 +1,7 @@
-// The console share: the wire format of the screen, and the door's side of
-// the socket with viewers played by the test in the same process (the door
-// serves them whenever it waits, so the test calls the idle wait).
+// The console share: the wire format of the screen, the door's side of the
+// socket with viewers played by the test in the same process (the door
+// serves them whenever it waits, so the test calls the idle wait), and the
+// viewer's side in child processes against the door and stand-ins.
 #include "platform/pc/bios.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/pcmem.h"
