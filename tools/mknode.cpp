@@ -13,8 +13,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <sys/stat.h>
+#include <system_error>
 
 namespace {
 
@@ -97,8 +98,9 @@ int main(int argc, char** argv) {
     }
     if (o.nodeDir.empty()) Usage();
     if (o.raDir.empty()) o.raDir = o.nodeDir;
-    mkdir(o.nodeDir.c_str(), 0777);
-    mkdir(o.raDir.c_str(), 0777);
+    std::error_code ignored; // a directory that cannot be made fails the writes below
+    std::filesystem::create_directory(o.nodeDir, ignored);
+    std::filesystem::create_directory(o.raDir, ignored);
 
     nodefiles::CallFacts call;
     call.sysop = o.sysop;

@@ -1,6 +1,7 @@
 #include "tools/nodefiles.h"
 
-#include <cstdio>
+#include "kit/state/exitinfofile.h"
+#include "platform/files/wholefile.h"
 
 namespace nodefiles {
 
@@ -23,14 +24,24 @@ std::string Sanitized(const std::string& text) {
     return out;
 }
 
-std::string DorinfoText(const CallFacts& f) {
+kit::DorinfoLines DorinfoFor(const CallFacts& f) {
     const std::string sysop = Sanitized(f.sysop), name = Sanitized(f.name);
     const int minutes = f.minutesLeft < 0 ? 0 : f.minutesLeft;
-    return Sanitized(f.bbsName) + "\r\n" + FirstWord(sysop) + "\r\n" + RestWords(sysop) + "\r\n" +
-           Sanitized(f.port) + "\r\n" + std::to_string(f.baud) + " BAUD,N,8,1\r\n0\r\n" +
-           FirstWord(name) + "\r\n" + RestWords(name) + "\r\n" + Sanitized(f.location) + "\r\n" +
-           (f.ansi ? "1" : "0") + "\r\n" + std::to_string(f.security) + "\r\n" +
-           std::to_string(minutes) + "\r\n";
+    const std::string lines[kit::DorinfoLineCount] = {Sanitized(f.bbsName),
+                                                      FirstWord(sysop),
+                                                      RestWords(sysop),
+                                                      Sanitized(f.port),
+                                                      std::to_string(f.baud) + " BAUD,N,8,1",
+                                                      "0",
+                                                      FirstWord(name),
+                                                      RestWords(name),
+                                                      Sanitized(f.location),
+                                                      f.ansi ? "1" : "0",
+                                                      std::to_string(f.security),
+                                                      std::to_string(minutes)};
+    kit::DorinfoLines out;
+    for (int i = 0; i < kit::DorinfoLineCount; ++i) out.Line[i] = lines[i];
+    return out;
 }
 
 kit::ExitInfoRecord ExitInfoFor(const CallFacts& f) {
@@ -59,22 +70,14 @@ liner::ConfigRaRecord ConfigRaFor(const BbsSettings& bbs) {
     return ra;
 }
 
-bool WriteWholeFile(const std::string& path, const void* data, size_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(data, 1, size, f) == size;
-    return std::fclose(f) == 0 && ok;
-}
-
 bool WriteDropFiles(const std::string& nodeDir, const CallFacts& facts,
                     const kit::ExitInfoRecord& info) {
-    const std::string dorinfo = DorinfoText(facts);
-    return WriteWholeFile(nodeDir + "/DORINFO1.DEF", dorinfo.data(), dorinfo.size()) &&
-           WriteWholeFile(nodeDir + "/EXITINFO.BBS", &info, sizeof info);
+    return kit::WriteDorinfoFile(nodeDir + "/DORINFO1.DEF", DorinfoFor(facts)) &&
+           kit::WriteExitInfoFile(nodeDir + "/EXITINFO.BBS", info);
 }
 
 bool WriteConfigRa(const std::string& raDir, const liner::ConfigRaRecord& ra) {
-    return WriteWholeFile(raDir + "/CONFIG.RA", &ra, sizeof ra);
+    return pc::ReplaceWholeFile(raDir + "/CONFIG.RA", &ra, sizeof ra);
 }
 
 } // namespace nodefiles

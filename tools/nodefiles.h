@@ -1,8 +1,11 @@
 // The files a BBS leaves for one node, made from a few facts about the
-// caller: the DORINFO1.DEF text, the EXITINFO.BBS record and a CONFIG.RA
-// record, and writing them. Used by vexline-mknode (a demo node) and by
-// vexline-launch (a node made from another BBS's drop file).
+// caller: the DORINFO1.DEF lines, the EXITINFO.BBS record and a CONFIG.RA
+// record, and writing them (each file through the module that owns its
+// form: kit/state/dorinfofile, kit/state/exitinfofile; every file replaced
+// whole). Used by vexline-mknode (a demo node) and by vexline-launch (a
+// node made from another BBS's drop file).
 #pragma once
+#include "kit/state/dorinfofile.h"
 #include "kit/state/exitinfo.h"
 #include "records/configra.h"
 
@@ -43,15 +46,13 @@ struct BbsSettings {
 // that it stays on its one line of a drop file.
 std::string Sanitized(const std::string& text);
 
-// DORINFO1.DEF: 12 lines, each ended by CR LF.
-std::string DorinfoText(const CallFacts& facts);
+// DORINFO1.DEF's twelve lines.
+kit::DorinfoLines DorinfoFor(const CallFacts& facts);
 // The caller's EXITINFO.BBS record; the facts the call does not know are
 // left zero.
 kit::ExitInfoRecord ExitInfoFor(const CallFacts& facts);
 liner::ConfigRaRecord ConfigRaFor(const BbsSettings& bbs);
 
-// Writes a whole file; false (with errno set) when that fails.
-bool WriteWholeFile(const std::string& path, const void* data, size_t size);
 // DORINFO1.DEF and EXITINFO.BBS into the node directory.
 bool WriteDropFiles(const std::string& nodeDir, const CallFacts& facts,
                     const kit::ExitInfoRecord& info);

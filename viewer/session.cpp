@@ -7,14 +7,10 @@
 #include "platform/runtime/runtime.h"
 #include "platform/share/shareproto.h"
 #include "platform/share/sharesocket.h"
+#include "platform/share/viewerlink.h"
 
-#include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <cstring>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace viewer {
 
@@ -33,9 +29,8 @@ int64_t NowMs() {
 
 class Session : public pc::IdleClient {
   public:
-    int fd = -1;
+    pc::ViewerLink link;
     std::string node;
-    std::string in;
     pc::share::Page page; // the door's screen
     std::string notice[2];
     int64_t noticeUntil = 0;
@@ -43,24 +38,20 @@ class Session : public pc::IdleClient {
     bool childRunning = false;
     bool ended = false;
     std::string closing;
-    struct sigaction savedInt {
-    }, savedQuit{}, savedTstp{};
 
     void Want(std::vector<pollfd>& fds) override {
         if (noticeUntil && NowMs() >= noticeUntil) {
             noticeUntil = 0;
             Show();
         }
-        if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+        if (link.Descriptor() >= 0) fds.push_back({link.Descriptor(), POLLIN, 0});
     }
     void Ready(const pollfd* fds, size_t count) override {
         if (count && fds[0].revents) Receive();
     }
 
     void Send(Frame type, std::string_view payload = {}) {
-        std::string out;
-        pc::share::AppendFrame(out, type, payload);
-        if (!pc::SendShare(fd, out)) End("The connection to node " + node + " was lost.");
+        if (!link.Send(type, payload)) End("The connection to node " + node + " was lost.");
     }
 
     void End(std::string text) {
@@ -70,15 +61,12 @@ class Session : public pc::IdleClient {
     }
 
     void Receive() {
-        int passed = -1;
-        ssize_t n = pc::ReceiveShare(fd, in, 65536, passed);
-        if (passed >= 0) close(passed);
-        if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) {
+        if (!link.Receive()) {
             End("The door on node " + node + " has ended.");
             return;
         }
         pc::share::Message m;
-        while (!ended && pc::share::TakeFrame(in, m)) Handle(m);
+        while (!ended && link.Take(m)) Handle(m);
     }
 
     void Handle(const pc::share::Message& m) {
@@ -115,22 +103,14 @@ class Session : public pc::IdleClient {
     void GiveTerminal() {
         if (childRunning) return;
         childRunning = true;
-        pc::SuspendDisplay();
-        struct sigaction ign {};
-        ign.sa_handler = SIG_IGN;
-        sigaction(SIGINT, &ign, &savedInt);
-        sigaction(SIGQUIT, &ign, &savedQuit);
-        sigaction(SIGTSTP, &ign, &savedTstp);
+        pc::LendTerminal();
         Send(Frame::ChildReady);
     }
 
     void TakeTerminal() {
         if (!childRunning) return;
         childRunning = false;
-        sigaction(SIGINT, &savedInt, nullptr);
-        sigaction(SIGQUIT, &savedQuit, nullptr);
-        sigaction(SIGTSTP, &savedTstp, nullptr);
-        pc::ResumeDisplay();
+        pc::TakeTerminalBack();
         Show();
     }
 
@@ -189,51 +169,35 @@ void SessionExit() {
 // Connects and waits for the first page; the door closes the connection
 // of a viewer it does not let in.
 bool Connect(Session& s, std::string& why) {
-    std::string dir = pc::ShareRunDir();
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) == 0 && !pc::ShareRunDirTrusted(dir, why)) return false;
-    s.fd = pc::ConnectShare(pc::ShareSocketPath(dir, s.node));
-    if (s.fd < 0) {
-        if (errno == EACCES || errno == EPERM)
-            why = "Node " + s.node +
-                  ": permission denied. Only the user the doors run as, or root, may attach.";
-        else
-            why = "No door is running on node " + s.node + " (" + dir + ").";
+    const std::string dir = pc::ShareRunDir();
+    if (pc::FindViewerRunDir(dir, why) == pc::ViewerRunDir::Untrusted) return false;
+    switch (s.link.Open(pc::ShareSocketPath(dir, s.node), true)) {
+    case pc::ViewerOpen::Open: break;
+    case pc::ViewerOpen::Denied:
+        why = "Node " + s.node +
+              ": permission denied. Only the user the doors run as, or root, may attach.";
         return false;
-    }
-    // Only a door of this user gets the keys, and only a door of this user
-    // gets the terminal (root may watch any door).
-    uid_t doorUid = 0;
-    pid_t doorPid = 0;
-    if (!pc::SharePeer(s.fd, doorUid, doorPid) || (doorUid != geteuid() && geteuid() != 0)) {
+    case pc::ViewerOpen::NoDoor:
+        why = "No door is running on node " + s.node + " (" + dir + ").";
+        return false;
+    case pc::ViewerOpen::NotOurs:
         why = "Node " + s.node + ": the socket is not a door of this user; not attached.";
         return false;
-    }
-    int terminal = doorUid == geteuid() && isatty(STDIN_FILENO) ? STDIN_FILENO : -1;
-    std::string hello;
-    pc::share::AppendFrame(hello, Frame::Hello, std::string(1, '\1'));
-    if (!pc::SendShare(s.fd, hello, terminal)) {
+    case pc::ViewerOpen::NoAnswer:
         why = "Node " + s.node + ": the door does not answer.";
         return false;
     }
-    int64_t deadline = NowMs() + FirstPageMs;
     pc::share::Message m;
-    while (NowMs() < deadline) {
-        pollfd p{s.fd, POLLIN, 0};
-        if (poll(&p, 1, 50) <= 0) continue;
-        int passed = -1;
-        ssize_t n = pc::ReceiveShare(s.fd, s.in, 65536, passed);
-        if (passed >= 0) close(passed);
-        if (n == 0 || (n < 0 && errno != EAGAIN)) {
-            why = "The door on node " + s.node +
-                  " refused this viewer: only the user the doors run as, or root, may attach.";
-            return false;
-        }
-        if (pc::share::TakeFrame(s.in, m)) {
-            if (m.type == Frame::Page && pc::share::ApplyPage(s.page, m.payload)) return true;
-            why = "Node " + s.node + ": the door's answer makes no sense to this viewer.";
-            return false;
-        }
+    switch (s.link.Next(FirstPageMs, m)) {
+    case pc::ViewerWait::Frame:
+        if (m.type == Frame::Page && pc::share::ApplyPage(s.page, m.payload)) return true;
+        why = "Node " + s.node + ": the door's answer makes no sense to this viewer.";
+        return false;
+    case pc::ViewerWait::Closed:
+        why = "The door on node " + s.node +
+              " refused this viewer: only the user the doors run as, or root, may attach.";
+        return false;
+    case pc::ViewerWait::Timeout: break;
     }
     // A door waits for its child programs without serving its socket.
     why = "Node " + s.node +
@@ -253,7 +217,6 @@ bool Attach(const std::string& node, std::string& closing) {
     }
     if (!Connect(s, closing) || !pc::StandardStreamsAreTerminals()) {
         if (closing.empty()) closing = "vexview needs a terminal to show node " + node + " on.";
-        if (s.fd >= 0) close(s.fd);
         return false;
     }
     pc::KeepScreenOnExit(false);
@@ -264,7 +227,7 @@ bool Attach(const std::string& node, std::string& closing) {
     pc::RegisterIdleClient(&s);
     // What came along with the first page.
     pc::share::Message m;
-    while (pc::share::TakeFrame(s.in, m)) s.Handle(m);
+    while (s.link.Take(m)) s.Handle(m);
     s.Show();
     pc::RenderNow();
     while (!s.ended) {
@@ -281,7 +244,7 @@ bool Attach(const std::string& node, std::string& closing) {
     if (pc::ExitProc == SessionExit) pc::ExitProc = savedExit;
     session = nullptr;
     pc::StopDisplay();
-    close(s.fd);
+    s.link.Close();
     closing = s.closing;
     return true;
 }

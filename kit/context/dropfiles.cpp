@@ -1,9 +1,9 @@
 #include "kit/context/dropfiles.h"
 
 #include "kit/context/directory.h"
-#include "kit/context/dorinfo.h"
 #include "kit/state/debuglog.h"
 #include "kit/state/doorstate.h"
+#include "kit/state/dorinfofile.h"
 #include "kit/state/exitinfofile.h"
 #include "kit/state/terminalstate.h"
 #include "kit/state/textroutines.h"

@@ -2,8 +2,8 @@
 // time changed in EXITINFO.BBS and in DORINFO1.DEF together, so the BBS
 // reads the same values from both when the door returns.
 #include "kit/context/securitytime.h"
-#include "kit/context/dorinfo.h"
 #include "kit/state/doorstate.h"
+#include "kit/state/dorinfofile.h"
 #include "kit/state/exitinfo.h"
 #include "kit/state/exitinfofile.h"
 #include "kit/state/terminalstate.h"

@@ -1,6 +1,7 @@
 #include "kit/state/exitinfofile.h"
 
 #include "kit/state/doorstate.h"
+#include "platform/files/wholefile.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
 
@@ -102,6 +103,10 @@ bool ReadExitInfoFile(const std::string& path, ExitInfoRecord& rec, std::string&
     }
     rec = read;
     return true;
+}
+
+bool WriteExitInfoFile(const std::string& path, const ExitInfoRecord& rec) {
+    return pc::ReplaceWholeFile(path, &rec, sizeof rec);
 }
 
 void LoadKitExitInfo() {

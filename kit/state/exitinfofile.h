@@ -1,11 +1,13 @@
 // EXITINFO.BBS on disk: the one place that names the file, opens it, reads
-// it and writes it. Everybody else goes through these routines.
+// it and writes it, for the door and for the programs beside it. Everybody
+// else goes through these routines.
 //
 // The file holds one ExitInfoRecord at offset 0 and is always read and
 // written whole, as record 0 of a file of 2363-byte records, with the
 // file-sharing mode read-write, deny none; a read of a file the program may
-// not write opens it for reading alone. Every step has the run-time I/O
-// check, so a failure ends the program as a run-time error with its number.
+// not write opens it for reading alone. Every step of the door's routines
+// has the run-time I/O check, so a failure ends the program as a run-time
+// error with its number.
 // What a missing file means is the caller's business: the kit checks first
 // and ends with exit code 5, the door's loader halts with its own message
 // (TryReadExitInfo), the sysop's page byte and the caller editor let the
@@ -57,6 +59,10 @@ void UpdateExitInfo(const std::function<void(ExitInfoRecord&)>& change,
 // untouched and error naming the path and the reason, when the file cannot
 // be opened or holds less than one record.
 bool ReadExitInfoFile(const std::string& path, ExitInfoRecord& rec, std::string& error);
+// The node tool writes the file by a host path and is told when it fails:
+// the file replaced whole with the record as its only one (ReplaceWholeFile
+// in platform/files/wholefile.h; false, errno saying why, when that fails).
+bool WriteExitInfoFile(const std::string& path, const ExitInfoRecord& rec);
 
 // The kit's copy, DoorState.ExitInfo, read afresh (as ReadExitInfo). The
 // drop-file reader and the file display call it after their existence check.

@@ -5,9 +5,11 @@
 #include "platform/runtime/runtime.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <iterator>
 #include <unistd.h>
 
 namespace pc {
@@ -19,6 +21,11 @@ bool started = false;
 bool atexitDone = false;
 std::chrono::steady_clock::time_point lastRender;
 PageWatcher pageWatcher = nullptr;
+
+// The keyboard signals' handlers while the terminal is lent.
+constexpr int KeyboardSignals[] = {SIGINT, SIGQUIT, SIGTSTP};
+struct sigaction keptHandlers[std::size(KeyboardSignals)];
+bool lent = false;
 
 bool OnTerminal() {
     return started && active != DisplayKind::Headless;
@@ -180,6 +187,24 @@ void SuspendDisplay() {
 
 void ResumeDisplay() {
     if (OnTerminal()) detail::ResumeTerminal();
+}
+
+void LendTerminal() {
+    if (lent) return;
+    lent = true;
+    SuspendDisplay();
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    for (size_t i = 0; i < std::size(KeyboardSignals); ++i)
+        sigaction(KeyboardSignals[i], &ignore, &keptHandlers[i]);
+}
+
+void TakeTerminalBack() {
+    if (!lent) return;
+    lent = false;
+    for (size_t i = 0; i < std::size(KeyboardSignals); ++i)
+        sigaction(KeyboardSignals[i], &keptHandlers[i], nullptr);
+    ResumeDisplay();
 }
 
 } // namespace pc

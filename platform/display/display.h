@@ -103,6 +103,14 @@ int SysopTerminalFd();
 void SuspendDisplay();
 void ResumeDisplay();
 
+// Lends the terminal to a program of another process that runs on it (a
+// door's child program on a viewer's terminal): the display suspended as
+// SuspendDisplay does, and the terminal's keyboard signals (interrupt,
+// quit, stop) ignored by this program meanwhile, so that they reach only
+// the program on it. TakeTerminalBack undoes both.
+void LendTerminal();
+void TakeTerminalBack();
+
 // --- the headless backend's keyboard ------------------------------------------------
 //
 // Queued keys reach the BIOS keyboard buffer one at a time, when a program

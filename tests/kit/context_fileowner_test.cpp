@@ -2,8 +2,8 @@
 // security changes write them as root and as the BBS's own user without
 // changing their owner, group or mode, through symbolic links, and in a
 // node directory the door may not write; a read needs only read permission.
-#include "kit/context/dorinfo.h"
 #include "kit/context/securitytime.h"
+#include "kit/state/dorinfofile.h"
 #include "kit/state/exitinfo.h"
 #include "kit/state/exitinfofile.h"
 #include "tests/kit/context_support.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -88,6 +89,13 @@ TEST_F(ExitInfoFileTest, ReadTakesTheWholeFirstRecordOrLeavesTheCopyAlone) {
         EXPECT_EQ(pc::ErrorAddrSet, c.readCode != 0) << c.what;
         EXPECT_EQ(Bytes(target), Bytes(*c.readAs)) << c.what;
 
+        // The programs beside the door read the same, and are told.
+        target = Untouched();
+        std::string why;
+        EXPECT_EQ(kit::ReadExitInfoFile(FilePath(), target, why), c.readCode == 0) << c.what;
+        EXPECT_EQ(why.empty(), c.readCode == 0) << c.what << ": " << why;
+        EXPECT_EQ(Bytes(target), Bytes(*c.readAs)) << c.what;
+
         target = Untouched();
         EXPECT_EQ(pc::RunAsProgram([] { tried = kit::TryReadExitInfo(target); }), 0) << c.what;
         EXPECT_EQ(tried, c.opened) << c.what;
@@ -163,6 +171,21 @@ TEST_F(ExitInfoFileTest, AWrittenRecordGoesOverTheFirstOneAndTruncatesNothing) {
         EXPECT_EQ(pc::RunAsProgram([] { kit::WriteExitInfo(target); }), c.code) << c.what;
         EXPECT_EQ(Content(), c.content) << c.what;
     }
+}
+
+// The node tools make a node's file anew: whatever was there, the record
+// alone afterwards; a file that cannot be made is an answer, not an end.
+TEST_F(ExitInfoFileTest, AToolsWriteLeavesTheRecordAsTheOnlyOne) {
+    ExitInfoRecord edited = sample;
+    edited.Name = "Jane Smith";
+    for (OnDisk file : {OnDisk::Whole, OnDisk::Longer, OnDisk::Short, OnDisk::Missing}) {
+        Put(file);
+        EXPECT_TRUE(kit::WriteExitInfoFile(FilePath(), edited)) << int(file);
+        EXPECT_EQ(Content(), Bytes(edited)) << int(file);
+    }
+    errno = 0;
+    EXPECT_FALSE(kit::WriteExitInfoFile(dir.File("gone/EXITINFO.BBS"), edited));
+    EXPECT_EQ(errno, ENOENT);
 }
 
 } // namespace

@@ -162,13 +162,14 @@ TEST(NodeFiles, DorinfoFromTheFacts) {
     f.ansi = false;
     f.security = 55;
     f.minutesLeft = 37;
-    EXPECT_EQ(nodefiles::DorinfoText(f), "NIGHT OWL\r\nJane\r\nvan Doe\r\nCOM1\r\n"
-                                         "115200 BAUD,N,8,1\r\n0\r\nAnn\r\nCaller\r\n\r\n"
-                                         "0\r\n55\r\n37\r\n");
+    EXPECT_EQ(kit::DorinfoText(nodefiles::DorinfoFor(f)),
+              "NIGHT OWL\r\nJane\r\nvan Doe\r\nCOM1\r\n"
+              "115200 BAUD,N,8,1\r\n0\r\nAnn\r\nCaller\r\n\r\n"
+              "0\r\n55\r\n37\r\n");
     // A line end inside a text cannot make a line of its own.
     f.name = "Ann\r\n100\r\n9999";
     f.minutesLeft = -3;
-    std::string text = nodefiles::DorinfoText(f);
+    std::string text = kit::DorinfoText(nodefiles::DorinfoFor(f));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 12);
     EXPECT_NE(text.find("\r\nAnn\r\n 100  9999\r\n"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("\r\n55\r\n0\r\n"));

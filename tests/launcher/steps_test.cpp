@@ -210,7 +210,7 @@ TEST_F(LauncherSteps, TheNodeFilesAndTheBbssConfigRa) {
     NodeFilesResult r = WriteNodeFiles(node, call, settings, bbs);
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.ra, node); // RA names no CONFIG.RA: one from the setting
-    EXPECT_EQ(ReadFile(node + "/DORINFO1.DEF"), nodefiles::DorinfoText(call));
+    EXPECT_EQ(ReadFile(node + "/DORINFO1.DEF"), kit::DorinfoText(nodefiles::DorinfoFor(call)));
     EXPECT_EQ(ReadFile(node + "/EXITINFO.BBS").size(), sizeof(kit::ExitInfoRecord));
     EXPECT_FALSE(fs::exists(node + "/dorinfo1.def"));
     EXPECT_FALSE(fs::exists(node + "/ExitInfo.Bbs"));

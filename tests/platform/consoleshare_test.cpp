@@ -1,6 +1,7 @@
-// The console share: the wire format of the screen, and the door's side of
-// the socket with viewers played by the test in the same process (the door
-// serves them whenever it waits, so the test calls the idle wait).
+// The console share: the wire format of the screen, the door's side of the
+// socket with viewers played by the test in the same process (the door
+// serves them whenever it waits, so the test calls the idle wait), and the
+// viewer's side in child processes against the door and stand-ins.
 #include "platform/pc/bios.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/pcmem.h"
@@ -8,6 +9,7 @@
 #include "platform/share/consoleshare.h"
 #include "platform/share/shareproto.h"
 #include "platform/share/sharesocket.h"
+#include "platform/share/viewerlink.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <poll.h>
 #include <pty.h>
 #include <sys/socket.h>
@@ -405,6 +409,177 @@ TEST_F(ShareTest, AnotherUserIsRefusedBeforeAByteAndTheRefusalIsLogged) {
     std::getline(log, line);
     EXPECT_NE(line.find("node 7: viewer refused: uid 65534"), std::string::npos) << line;
     EXPECT_EQ(pc::ViewersAttached(), 0);
+}
+
+// --- the viewer's side -------------------------------------------------------------------
+//
+// The viewer (viewerlink.h) runs in a child process, as a viewer program
+// does, while this process serves the door or a stand-in of the test's own.
+
+constexpr uid_t Nobody = 65534;
+
+// A door of the test's own at path: a socket listening as user owner,
+// served by Serve. It remembers whether the Hello brought a terminal along,
+// and answers with a Page that carries a descriptor when asked.
+struct StandInDoor {
+    int listenFd = -1, conn = -1;
+    bool answers = false;
+    bool sawHello = false, helloHadTerminal = false;
+    std::string in;
+
+    StandInDoor(const std::string& path, uid_t owner, bool answer) : answers(answer) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        listenFd = socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(bind(listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(chmod(path.c_str(), 0777), 0);
+        // The peer's credentials are those in effect at listen().
+        EXPECT_EQ(seteuid(owner), 0);
+        EXPECT_EQ(listen(listenFd, 4), 0);
+        EXPECT_EQ(seteuid(0), 0);
+    }
+    ~StandInDoor() {
+        if (conn >= 0) close(conn);
+        close(listenFd);
+    }
+    void Serve() {
+        if (conn < 0) conn = accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (conn < 0 || sawHello) return;
+        pollfd p{conn, POLLIN, 0};
+        if (poll(&p, 1, 0) <= 0) return;
+        int passed = -1;
+        if (pc::ReceiveShare(conn, in, 4096, passed) <= 0) return;
+        sawHello = true;
+        helloHadTerminal = passed >= 0 && isatty(passed);
+        if (passed >= 0) close(passed);
+        if (!answers) return;
+        std::string page;
+        pc::share::AppendFrame(page, Frame::Page, pc::share::EncodePage(Page{}));
+        int devNull = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        pc::SendShare(conn, page, devNull);
+        close(devNull);
+    }
+};
+
+size_t OpenDescriptors() {
+    std::error_code ec;
+    return size_t(std::distance(std::filesystem::directory_iterator("/proc/self/fd", ec), {}));
+}
+
+// What the viewer saw: how the link opened, then each frame (its type, and
+// the node of a Status) up to a Page, a close or a wait of half a second.
+std::string ViewerSees(const std::string& path, bool attach) {
+    pc::ViewerLink link;
+    switch (link.Open(path, attach)) {
+    case pc::ViewerOpen::Open: break;
+    case pc::ViewerOpen::NoDoor: return "no door";
+    case pc::ViewerOpen::Denied: return "denied";
+    case pc::ViewerOpen::NotOurs: return "not ours";
+    case pc::ViewerOpen::NoAnswer: return "no answer";
+    }
+    std::string seen = "open";
+    const size_t descriptors = OpenDescriptors();
+    pc::share::Message m;
+    for (;;) {
+        switch (link.Next(500, m)) {
+        case pc::ViewerWait::Timeout: return seen + " timeout";
+        case pc::ViewerWait::Closed: return seen + " closed";
+        case pc::ViewerWait::Frame: break;
+        }
+        seen += std::string(" ") + char(m.type);
+        if (m.type == Frame::Status) seen += pc::share::TextAt(m.payload, 0);
+        if (OpenDescriptors() != descriptors) seen += " (a descriptor kept)";
+        if (m.type == Frame::Page) return seen;
+    }
+}
+
+struct ViewerCase {
+    const char* what;
+    const char* node;
+    bool attach;
+    uid_t viewer;    // the viewer's user
+    bool onTerminal; // the viewer's standard input is a terminal
+    int standIn;     // 0: the real door; else a stand-in listening as user standIn - 1
+    bool standInAnswers;
+    const char* seen;
+    bool terminalPassed; // the stand-in got the viewer's terminal with the Hello
+};
+
+TEST_F(ShareTest, TheViewersSideOfTheHandshake) {
+    if (geteuid() != 0) GTEST_SKIP() << "plays viewers and doors of other users";
+    const ViewerCase cases[] = {
+        {"the list's question", "7", false, 0, false, 0, false, "open I7 closed", false},
+        {"attaching", "7", true, 0, false, 0, false, "open P", false},
+        {"no door on the node", "9", true, 0, false, 0, false, "no door", false},
+        {"another user, kept out by the door's socket", "7", true, Nobody, false, 0, false,
+         "denied", false},
+        {"a socket of another user is no door of this one", "8", true, Nobody, false, 1, false,
+         "not ours", false},
+        {"a door that never answers", "8", true, 0, false, 1, false, "open timeout", false},
+        {"a descriptor from the door is not kept", "8", true, 0, false, 1, true, "open P", false},
+        {"the terminal goes to a door of this user", "8", true, 0, true, 1, false, "open timeout",
+         true},
+        {"but not with the list's question", "8", false, 0, true, 1, false, "open timeout", false},
+        {"root watches another user's door without its terminal", "8", true, 0, true, Nobody + 1,
+         false, "open timeout", false},
+    };
+    // Then with the run directory as the door keeps it, private.
+    const ViewerCase closedIn[] = {
+        {"another user, kept out by the run directory", "7", true, Nobody, false, 0, false,
+         "denied", false},
+    };
+    Start();
+    // The directories open to everybody (dirsOpen), so that the other
+    // users' doors and viewers can be reached; the door's own socket stays
+    // 0600.
+    auto run = [&](const ViewerCase& c, bool dirsOpen) {
+        SCOPED_TRACE(c.what);
+        for (const std::string& d : {dir.substr(0, dir.size() - 4), dir})
+            ASSERT_EQ(chmod(d.c_str(), dirsOpen ? 0777 : 0700), 0);
+        const std::string path = dir + "/node" + c.node + ".sock";
+        std::unique_ptr<StandInDoor> standIn;
+        if (c.standIn)
+            standIn = std::make_unique<StandInDoor>(path, uid_t(c.standIn - 1), c.standInAnswers);
+        int report[2];
+        ASSERT_EQ(pipe(report), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            close(report[0]);
+            if (c.onTerminal) {
+                int master = -1, slave = -1;
+                if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0 ||
+                    dup2(slave, STDIN_FILENO) < 0)
+                    _exit(2);
+            }
+            if (c.viewer && (setgid(c.viewer) != 0 || setuid(c.viewer) != 0)) _exit(3);
+            const std::string seen = ViewerSees(path, c.attach);
+            _exit(write(report[1], seen.data(), seen.size()) == ssize_t(seen.size()) ? 0 : 4);
+        }
+        close(report[1]);
+        int status = 0;
+        bool ended = false;
+        for (int i = 0; i < 500 && !ended; ++i) {
+            pc::Idle(10);
+            if (standIn) standIn->Serve();
+            ended = waitpid(pid, &status, WNOHANG) == pid;
+        }
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        char seen[200] = {};
+        ssize_t n = read(report[0], seen, sizeof seen - 1);
+        close(report[0]);
+        EXPECT_TRUE(ended && WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        EXPECT_EQ(std::string(seen, size_t(std::max<ssize_t>(n, 0))), c.seen);
+        if (standIn) {
+            EXPECT_EQ(standIn->helloHadTerminal, c.terminalPassed);
+            unlink(path.c_str());
+        }
+    };
+    for (const ViewerCase& c : cases) run(c, true);
+    for (const ViewerCase& c : closedIn) run(c, false);
 }
 
 } // namespace

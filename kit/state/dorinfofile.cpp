@@ -1,8 +1,18 @@
-#include "kit/context/dorinfo.h"
+#include "kit/state/dorinfofile.h"
 
+#include "platform/files/wholefile.h"
 #include "platform/runtime/dos.h"
 
 namespace kit {
+
+std::string DorinfoText(const DorinfoLines& lines) {
+    std::string text;
+    for (const auto& line : lines.Line) {
+        text += line.view();
+        text += "\r\n";
+    }
+    return text;
+}
 
 void ReadDorinfoLines(DorinfoLines& lines) {
     pc::TextRec t;
@@ -21,8 +31,13 @@ void WriteDorinfoLines(const DorinfoLines& lines) {
     pc::TextRec t;
     pc::Assign(t, DorinfoFileName);
     pc::Rewrite(t);
-    for (const auto& line : lines.Line) pc::WriteLn(t, line.view());
+    pc::Write(t, DorinfoText(lines));
     pc::Close(t);
+}
+
+bool WriteDorinfoFile(const std::string& path, const DorinfoLines& lines) {
+    const std::string text = DorinfoText(lines);
+    return pc::ReplaceWholeFile(path, text.data(), text.size());
 }
 
 bool ParseDecimal(std::string_view text, long& value) {
