@@ -79,6 +79,10 @@ extern void (*StoreWaitStep)();
 // The pure parts of a save, on a record in memory.
 void ScrollSlots(LinerStoreRecord& store);        // drop slot 1, empty slot 13
 int FirstFreeSlot(const LinerStoreRecord& store); // 1..13, 0 when full
+// The wall of a vexline.dat cut short to its first held bytes (as after
+// ": > vexline.dat"): the bytes past the end are zero and every slot one of
+// whose texts does not lie whole within them is blank.
+void BlankCutSlots(LinerStoreRecord& store, size_t held);
 // Puts an entry into the first free slot, scrolling a full wall first;
 // returns its slot (1..13).
 int PlaceEntry(LinerStoreRecord& store, const pc::PString<25>& name, const pc::PString<65>& line,

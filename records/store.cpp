@@ -33,6 +33,22 @@ void ScrollSlots(LinerStoreRecord& store) {
     store.Colors[SlotCount - 1] = "";
 }
 
+void BlankCutSlots(LinerStoreRecord& store, size_t held) {
+    if (held >= sizeof store) return;
+    auto* bytes = reinterpret_cast<uint8_t*>(&store);
+    std::memset(bytes + held, 0, sizeof store - held);
+    const auto whole = [&](const auto& text) {
+        const size_t at = static_cast<size_t>(reinterpret_cast<const uint8_t*>(&text) - bytes);
+        return at + sizeof text <= held;
+    };
+    for (int k = 0; k < SlotCount; ++k) {
+        if (whole(store.Names[k]) && whole(store.Lines[k]) && whole(store.Colors[k])) continue;
+        store.Names[k] = "";
+        store.Lines[k] = "";
+        store.Colors[k] = "";
+    }
+}
+
 int FirstFreeSlot(const LinerStoreRecord& store) {
     for (int k = 0; k < SlotCount; ++k)
         if (store.Names[k].empty()) return k + 1;
