@@ -42,6 +42,8 @@ std::string NotSavedText(const StoreSaveResult& result) {
     std::string why = "the wall is busy on another node";
     if (result.outcome == StoreSaved::Failed) {
         why = result.error ? pc::FileErrorText(result.error) : "the file could not be written";
+    } else if (result.outcome == StoreSaved::NoLock) {
+        why = "no lock on the wall (" + pc::FileErrorText(result.error) + ")";
     }
     return "\xFE Your line could not be saved: " + why;
 }

@@ -122,6 +122,11 @@ Reading ReadAndChange(const std::string& path, StoreChange change, int16_t* newS
     return r;
 }
 
+// The door directory serves one node only, so a save needs no lock.
+bool SingleNode() {
+    return pc::GetEnv("VEX_SINGLE_NODE") == "ON";
+}
+
 } // namespace
 
 void (*StoreWaitStep)() = nullptr;
@@ -142,12 +147,12 @@ StoreSaveResult SaveStore(StoreChange change, int16_t* newSlot) {
     const pc::FileLock lock = pc::LockFileWithin(lockPath, waitMs, [] {
         if (StoreWaitStep) StoreWaitStep();
     });
-    // A file system without record locks still gets the re-read and the
-    // whole-file replacement.
     const Reading now = ReadAndChange(path, change, newSlot);
     StoreSaveResult result{StoreSaved::Unchanged, 0};
     if (lock.Busy()) {
         result = {StoreSaved::Busy, 0};
+    } else if (lock.Failed() && !SingleNode()) {
+        result = {StoreSaved::NoLock, lock.Error()};
     } else if (!now.unchanged) {
         if (lock.Held()) pc::RemoveLeftoverTemporaries(path);
         if (pc::ReplaceWholeFile(path, &now.next, sizeof now.next))

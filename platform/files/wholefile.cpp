@@ -180,6 +180,10 @@ std::string FileErrorText(int err) {
     return text;
 }
 
+bool TrustedTarget(const std::string& path, std::string& target) {
+    return FinalTarget(path, target);
+}
+
 bool ReadWholeFile(const std::string& path, void* data, size_t size, bool* exact) {
     std::string target;
     if (!FinalTarget(path, target)) return false;

@@ -33,6 +33,11 @@ constexpr int ErrLinkNotTrusted = 0x4001; // a link root may not follow
 // the text of one of the two above.
 std::string FileErrorText(int err);
 
+// The file path finally names through its symbolic links (a link that
+// points nowhere gives the name it points to). False, errno
+// ErrLinkNotTrusted, at a link that a program run as root may not follow.
+bool TrustedTarget(const std::string& path, std::string& target);
+
 // Reads the first size bytes of the file into data. False, with data left
 // as it was, when the file is missing, cannot be read or is shorter. With
 // exact given, it tells whether the file holds exactly size bytes.
