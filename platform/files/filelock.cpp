@@ -40,7 +40,7 @@ enum class Try { Taken, Busy, NoLocks };
 Try Outcome(int result, int err) {
     if (result == 0) return Try::Taken;
     return err == EAGAIN || err == EACCES || err == EINTR || err == EDEADLK ? Try::Busy
-                                                                           : Try::NoLocks;
+                                                                            : Try::NoLocks;
 }
 
 // One try for the exclusive lock on the whole file, without waiting.
