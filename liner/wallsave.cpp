@@ -5,6 +5,7 @@
 #include "kit/terminal/supervision.h"
 #include "liner/linerstate.h"
 #include "liner/screenpos.h"
+#include "platform/files/wholefile.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "records/doorfiles.h"
@@ -40,8 +41,9 @@ void ShowOnPromptBar(const std::string& text) {
 std::string NotSavedText(const StoreSaveResult& result) {
     std::string why = "the wall is busy on another node";
     if (result.outcome == StoreSaved::Failed) {
-        why = result.error ? std::strerror(result.error) : "the file could not be written";
-        why[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(why[0])));
+        why = result.error ? pc::FileErrorText(result.error) : "the file could not be written";
+    } else if (result.outcome == StoreSaved::NoLock) {
+        why = "no lock on the wall (" + pc::FileErrorText(result.error) + ")";
     }
     return "\xFE Your line could not be saved: " + why;
 }

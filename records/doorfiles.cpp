@@ -1,5 +1,6 @@
 #include "records/doorfiles.h"
 
+#include "kit/state/debuglog.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfofile.h"
 #include "platform/display/textcon.h"
@@ -56,6 +57,20 @@ template <typename Record> void ReadUpTo(pc::FileRec& f, Record& rec) {
     rec = fresh;
 }
 
+// The wall as the open file holds it; a file cut short gives the slots it
+// holds (the next save writes it whole).
+LinerStoreRecord ReadWall(pc::FileRec& f) {
+    LinerStoreRecord wall;
+    uint32_t got = 0;
+    {
+        pc::IoCheckOff unchecked;
+        pc::BlockRead(f, &wall, sizeof wall, &got);
+        if (pc::IOResult() != 0) got = 0;
+    }
+    BlankCutSlots(wall, got);
+    return wall;
+}
+
 } // namespace
 
 std::string StorePath() {
@@ -70,17 +85,17 @@ void LoadFiles() {
     // node holds the lock it is creating the file; the store in memory is
     // drawn meanwhile.
     pc::FileRec store;
-    if (TryReset(store, StorePath(), sizeof(LinerStoreRecord)) != 0) {
-        if (SaveStore(StoreChange::Rewrite).outcome != StoreSaved::Busy) {
-            pc::Assign(store, StorePath());
-            pc::ResetToRead(store, sizeof(LinerStoreRecord));
-        }
-    }
+    int storeError = TryReset(store, StorePath(), 1);
+    if (storeError != 0 && SaveStore(StoreChange::Rewrite).outcome != StoreSaved::Busy)
+        storeError = TryReset(store, StorePath(), 1);
     if (store.mode != pc::fmClosed) {
-        LinerStoreRecord wall;
-        pc::BlockRead(store, &wall, 1);
+        LinerStore = ReadWall(store);
         pc::Close(store);
-        LinerStore = wall;
+    } else if (storeError != 0) {
+        // Not there and not to be made, or not a file: the wall in memory is
+        // drawn, and a save says why it cannot be written.
+        kit::WriteLog("Wall not read: " + pc::HostPath(StorePath()) + ", DOS error " +
+                      std::to_string(storeError));
     }
 
     pc::FileRec cfg;

@@ -46,11 +46,12 @@ enum class StoreSaved : uint8_t {
     Unchanged, // the file already held it, byte for byte; nothing was written
     Busy,      // another node kept the lock for the whole wait; nothing was written
     Failed,    // the file could not be written (the disk full, no permission)
+    NoLock,    // the lock could not be taken at all; nothing was written
 };
 
 struct StoreSaveResult {
     StoreSaved outcome = StoreSaved::Unchanged;
-    int error = 0; // errno of a failed write
+    int error = 0; // errno of a failed write or lock
     bool Saved() const {
         return outcome == StoreSaved::Written || outcome == StoreSaved::Unchanged;
     }
@@ -67,7 +68,10 @@ struct StoreSaveResult {
 // node holds it (that node is writing the wall); the other changes wait for
 // the lock at most StoreLockWaitMs, running StoreWaitStep at every step.
 // A save that takes the lock removes the temporary files that killed saves
-// left behind.
+// left behind. A lock that cannot be taken at all (its file cannot be opened
+// or the file system gives no record locks) is a failed save, NoLock, unless
+// the environment says the door directory serves a single node
+// (VEX_SINGLE_NODE=ON): then the save goes ahead without it.
 StoreSaveResult SaveStore(StoreChange change = StoreChange::Rewrite, int16_t* newSlot = nullptr);
 
 // The longest a save waits for another node's lock.
@@ -79,6 +83,10 @@ extern void (*StoreWaitStep)();
 // The pure parts of a save, on a record in memory.
 void ScrollSlots(LinerStoreRecord& store);        // drop slot 1, empty slot 13
 int FirstFreeSlot(const LinerStoreRecord& store); // 1..13, 0 when full
+// The wall of a vexline.dat cut short to its first held bytes (as after
+// ": > vexline.dat"): the bytes past the end are zero and every slot one of
+// whose texts does not lie whole within them is blank.
+void BlankCutSlots(LinerStoreRecord& store, size_t held);
 // Puts an entry into the first free slot, scrolling a full wall first;
 // returns its slot (1..13).
 int PlaceEntry(LinerStoreRecord& store, const pc::PString<25>& name, const pc::PString<65>& line,

@@ -33,6 +33,22 @@ void ScrollSlots(LinerStoreRecord& store) {
     store.Colors[SlotCount - 1] = "";
 }
 
+void BlankCutSlots(LinerStoreRecord& store, size_t held) {
+    if (held >= sizeof store) return;
+    auto* bytes = reinterpret_cast<uint8_t*>(&store);
+    std::memset(bytes + held, 0, sizeof store - held);
+    const auto whole = [&](const auto& text) {
+        const size_t at = static_cast<size_t>(reinterpret_cast<const uint8_t*>(&text) - bytes);
+        return at + sizeof text <= held;
+    };
+    for (int k = 0; k < SlotCount; ++k) {
+        if (whole(store.Names[k]) && whole(store.Lines[k]) && whole(store.Colors[k])) continue;
+        store.Names[k] = "";
+        store.Lines[k] = "";
+        store.Colors[k] = "";
+    }
+}
+
 int FirstFreeSlot(const LinerStoreRecord& store) {
     for (int k = 0; k < SlotCount; ++k)
         if (store.Names[k].empty()) return k + 1;
@@ -106,6 +122,11 @@ Reading ReadAndChange(const std::string& path, StoreChange change, int16_t* newS
     return r;
 }
 
+// The door directory serves one node only, so a save needs no lock.
+bool SingleNode() {
+    return pc::GetEnv("VEX_SINGLE_NODE") == "ON";
+}
+
 } // namespace
 
 void (*StoreWaitStep)() = nullptr;
@@ -126,12 +147,12 @@ StoreSaveResult SaveStore(StoreChange change, int16_t* newSlot) {
     const pc::FileLock lock = pc::LockFileWithin(lockPath, waitMs, [] {
         if (StoreWaitStep) StoreWaitStep();
     });
-    // A file system without record locks still gets the re-read and the
-    // whole-file replacement.
     const Reading now = ReadAndChange(path, change, newSlot);
     StoreSaveResult result{StoreSaved::Unchanged, 0};
     if (lock.Busy()) {
         result = {StoreSaved::Busy, 0};
+    } else if (lock.Failed() && !SingleNode()) {
+        result = {StoreSaved::NoLock, lock.Error()};
     } else if (!now.unchanged) {
         if (lock.Held()) pc::RemoveLeftoverTemporaries(path);
         if (pc::ReplaceWholeFile(path, &now.next, sizeof now.next))

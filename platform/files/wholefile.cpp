@@ -1,5 +1,6 @@
 #include "platform/files/wholefile.h"
 
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -28,18 +29,62 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+bool RunAsRoot() {
+    return geteuid() == 0;
+}
+
+// Whether the program may follow the link at path (lstat gave st): any
+// link of its own user's, and for root only the links of root or of the
+// owner of the directory they stand in.
+bool MayFollow(const std::string& path, const struct stat& st) {
+    if (!RunAsRoot() || st.st_uid == 0) return true;
+    struct stat dir {};
+    return stat(DirectoryOf(path).c_str(), &dir) == 0 && dir.st_uid == st.st_uid;
+}
+
 // The file a path finally names, through any symbolic links; a link that
 // points nowhere gives the name it points to, which the save then creates.
-std::string FinalTarget(const std::string& path) {
+// False, errno ErrLinkNotTrusted, at a link the program may not follow.
+bool FinalTarget(const std::string& path, std::string& target) {
     std::string at = path;
     for (int hop = 0; hop < MostLinks; ++hop) {
+        struct stat st {};
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        if (!MayFollow(at, st)) {
+            errno = ErrLinkNotTrusted;
+            return false;
+        }
         char to[PATH_MAX];
         ssize_t n = readlink(at.c_str(), to, sizeof to - 1);
-        if (n <= 0) break; // not a link
+        if (n <= 0) break;
         std::string next(to, static_cast<size_t>(n));
         at = next[0] == '/' ? next : DirectoryOf(at) + "/" + next;
     }
-    return at;
+    target = at;
+    return true;
+}
+
+// False, with errno saying why, for anything but a regular file.
+bool IsRegular(const struct stat& st) {
+    if (S_ISREG(st.st_mode)) return true;
+    errno = S_ISDIR(st.st_mode) ? EISDIR : ErrNotRegularFile;
+    return false;
+}
+
+// Opens the regular file target (no links left) without ever blocking in
+// open(): a FIFO or device is refused once it is open, before any read.
+int OpenRegular(const std::string& target, int flags) {
+    int fd = open(target.c_str(), flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !IsRegular(st)) {
+        const int err = errno;
+        close(fd);
+        errno = err;
+        return -1;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 // The temporary files of path: a dot, the name, a dot and six characters.
@@ -105,7 +150,7 @@ void SyncDirectory(const std::string& dir) {
 // The file is its own replacement: the whole content over the old one,
 // cut to its length and flushed. Owner, mode and links stay as they are.
 bool WriteInPlace(const std::string& path, const void* data, size_t size) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    int fd = OpenRegular(path, O_WRONLY);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, static_cast<const char*>(data), size) &&
               ftruncate(fd, static_cast<off_t>(size)) == 0 && fsync(fd) == 0;
@@ -126,8 +171,23 @@ bool TakeOwner(int fd, const struct stat& old) {
 
 } // namespace
 
+std::string FileErrorText(int err) {
+    if (err == ErrNotRegularFile) return "not a regular file";
+    if (err == ErrLinkNotTrusted) return "a link of another user's";
+    std::string text = std::strerror(err);
+    if (!text.empty())
+        text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return text;
+}
+
+bool TrustedTarget(const std::string& path, std::string& target) {
+    return FinalTarget(path, target);
+}
+
 bool ReadWholeFile(const std::string& path, void* data, size_t size, bool* exact) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    std::string target;
+    if (!FinalTarget(path, target)) return false;
+    int fd = OpenRegular(target, O_RDONLY);
     if (fd < 0) return false;
     auto fresh = std::make_unique<char[]>(size);
     bool ok = ReadAll(fd, fresh.get(), size);
@@ -139,9 +199,11 @@ bool ReadWholeFile(const std::string& path, void* data, size_t size, bool* exact
 }
 
 bool ReplaceWholeFile(const std::string& path, const void* data, size_t size) {
-    const std::string target = FinalTarget(path);
+    std::string target;
+    if (!FinalTarget(path, target)) return false;
     struct stat old {};
     const bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !IsRegular(old)) return false;
     if (exists && faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return false;
 
     std::string temp = TempPattern(target);
@@ -175,7 +237,8 @@ bool ReplaceWholeFile(const std::string& path, const void* data, size_t size) {
 }
 
 int RemoveLeftoverTemporaries(const std::string& path) {
-    const std::string target = FinalTarget(path);
+    std::string target;
+    if (!FinalTarget(path, target)) return 0;
     const std::string dir = DirectoryOf(target), name = NameOf(target);
     DIR* d = opendir(dir.c_str());
     if (d == nullptr) return 0;

@@ -11,12 +11,32 @@
 // that can be written is written in place instead: the whole content at
 // once, then flushed to disk.
 //
+// Only regular files are read or replaced: a device, FIFO, socket or
+// directory under the file's name (or at the end of its links) is refused
+// and never opened so that the program could block. A program run as root
+// follows only the links that root or the owner of the link's directory
+// made (the kernel's rule for protected links), so whoever may write the
+// directory cannot point a save of root's at another file.
+//
 // Paths are host paths (HostPath in dos.h gives one for a DOS path).
 #pragma once
 #include <cstddef>
 #include <string>
 
 namespace pc {
+
+// errno values of refused names, beyond the system's own numbers.
+constexpr int ErrNotRegularFile = 0x4000; // a device, FIFO or socket
+constexpr int ErrLinkNotTrusted = 0x4001; // a link root may not follow
+
+// What went wrong, in lower case: the system's text of an errno value, or
+// the text of one of the two above.
+std::string FileErrorText(int err);
+
+// The file path finally names through its symbolic links (a link that
+// points nowhere gives the name it points to). False, errno
+// ErrLinkNotTrusted, at a link that a program run as root may not follow.
+bool TrustedTarget(const std::string& path, std::string& target);
 
 // Reads the first size bytes of the file into data. False, with data left
 // as it was, when the file is missing, cannot be read or is shorter. With

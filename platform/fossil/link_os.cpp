@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -19,6 +21,16 @@ std::string SystemError(int err) {
 
 // Time that hang-up waits for queued output to leave.
 constexpr int HangUpFlushMs = 1000;
+
+// A TCP caller gets what the driver hands over at once: with the Nagle
+// algorithm on, a short write that follows another waits for the caller's
+// delayed acknowledgement (some 40 ms) before it leaves. The driver already
+// gathers what the door sends into few writes. Other sockets ignore it.
+void SendWithoutDelay(int fd) {
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 } // namespace
 
 bool Link::UsesStandardStreams() const {
@@ -39,6 +51,7 @@ bool Link::PrepareEnd(int fd, bool output, End& end, std::string& error) {
     }
     end.fd = fd;
     end.socket = S_ISSOCK(st.st_mode);
+    if (end.socket && output) SendWithoutDelay(fd);
     if (end.socket || S_ISREG(st.st_mode)) return true;
     std::string path = "/proc/self/fd/" + std::to_string(fd);
     int flags = (output ? O_WRONLY : O_RDONLY) | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;

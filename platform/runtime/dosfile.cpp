@@ -51,14 +51,19 @@ int OpenFlagsFor(uint8_t mode) {
 
 int OpenHost(const std::string& dosName, int flags) {
     std::string host = HostPath(dosName);
-    int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0666);
+    // Never blocks in open(): a FIFO or a line under a file's name is
+    // opened without waiting and then refused (FIFOs, sockets) or set back
+    // to blocking reads and writes (regular files, devices such as NUL).
+    int fd = ::open(host.c_str(), flags | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return -1;
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || S_ISFIFO(st.st_mode) ||
+        S_ISSOCK(st.st_mode)) {
         ::close(fd);
         errno = EACCES;
         return -1;
     }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 

@@ -258,6 +258,12 @@ TEST_F(DoorFiles, ASaveKeepsOwnerModeAndLinksAsRootAndAsAnotherUser) {
         std::ofstream(wall, std::ios::binary) << std::string(4524, '\0');
         chown(wall.c_str(), c.wallOwner, c.wallGroup);
         chmod(wall.c_str(), c.wallMode);
+        // The lock as a sysop sets it up for the user the doors run as: a
+        // lock the door cannot open is a failed save (tested elsewhere).
+        const std::string lck = site.DoorDir() + "/vexline.lck";
+        fs::remove(lck);
+        std::ofstream(lck) << "";
+        chown(lck.c_str(), c.asNobody ? Nobody : 0, c.asNobody ? NoGroup : 0);
         chown(site.DoorDir().c_str(), c.doorDirOwner, 0);
         chmod(site.DoorDir().c_str(), c.doorDirMode);
 

@@ -1,6 +1,8 @@
 // Activation, configuration mistakes, and the program's standard streams.
 #include "link_fixture.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/wait.h>
 #include <termios.h>
 
@@ -141,6 +143,41 @@ TEST_F(Setup, StandardTerminalIsRawWhileActiveAndRestoredAtExit) {
     EXPECT_EQ(after.c_oflag, before.c_oflag);
     EXPECT_EQ(after.c_iflag, before.c_iflag);
     close(term);
+}
+
+// A TCP caller's socket gets its bytes without the Nagle delay: the CR, LF
+// and colour that follow a screen would otherwise wait some 40 ms for the
+// caller's acknowledgement.
+TEST_F(Setup, ATcpCallersSocketSendsWithoutDelay) {
+    int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    socklen_t len = sizeof addr;
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len), 0);
+    int callerEnd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_EQ(connect(callerEnd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    int doorEnd = accept(listener, nullptr, nullptr);
+    ASSERT_GE(doorEnd, 0);
+    const auto noDelay = [&] {
+        int on = 0;
+        socklen_t size = sizeof on;
+        EXPECT_EQ(getsockopt(doorEnd, IPPROTO_TCP, TCP_NODELAY, &on, &size), 0);
+        return on != 0;
+    };
+    EXPECT_FALSE(noDelay()); // the system's default
+    std::string messages;
+    ASSERT_TRUE(pc::ConfigureFossilDriver("0=fd:" + std::to_string(doorEnd) + ";*=none", &messages))
+        << messages;
+    ASSERT_TRUE(Activate(0));
+    EXPECT_TRUE(noDelay());
+    Call(0x05, 0); // deactivate
+    close(callerEnd);
+    close(doorEnd);
+    close(listener);
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <sys/mount.h>
@@ -313,6 +314,77 @@ TEST_F(StoreFault, SaversKilledAtRandomLoseNoCompletedLine) {
             EXPECT_NE(e.rfind(".vexline.dat.", 0), 0u) << "left after the next save: " << e;
     }
     std::printf("temporary files left by killed saves before the next save: %d\n", leftovers);
+}
+
+// A lock that cannot be taken is a failed save, said as such: six nodes
+// saving at once with the lock file a directory, a link to nowhere that can
+// be made, or root's file while the doors run as another user, each get
+// NoLock and the wall stays as it was (before, every save went ahead
+// unlocked and five lines of six were lost). A door directory that serves a
+// single node may say so and save without the lock.
+TEST_F(StoreFault, ALockThatCannotBeTakenIsAFailedSaveForEveryNode) {
+    constexpr int Savers = 6;
+    constexpr uid_t Nobody = 65534;
+    const std::string lck = home + "/vexline.lck";
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        bool asNobody;
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"a directory", [&] { fs::create_directory(lck); }, false, EISDIR},
+        {"a link into a missing directory", [&] { fs::create_symlink("gone/vexline.lck", lck); },
+         false, ENOENT},
+        {"root's 0644 file, doors run as nobody",
+         [&] {
+             kittest::WriteBytes(lck, "");
+             chmod(lck.c_str(), 0644);
+             chown(home.c_str(), Nobody, Nobody);
+             chown(DataFile().c_str(), Nobody, Nobody);
+         },
+         true, EACCES},
+    };
+    for (const auto& c : cases) {
+        if (c.asNobody && geteuid() != 0) continue; // needs root to be another user
+        fs::remove_all(lck);
+        WriteDisk(LinerStoreRecord{});
+        c.plant();
+        const std::string before = DiskBytes();
+        std::vector<pid_t> savers;
+        for (int k = 0; k < Savers; ++k) {
+            pid_t p = fork();
+            ASSERT_GE(p, 0);
+            if (p == 0) {
+                if (c.asNobody && (setresgid(Nobody, Nobody, Nobody) != 0 ||
+                                   setresuid(Nobody, Nobody, Nobody) != 0))
+                    _exit(9);
+                LinerStore = LinerStoreRecord{};
+                NewEntry("S" + std::to_string(k));
+                const auto r = liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+                _exit(r.outcome == StoreSaved::NoLock && r.error == c.error ? 0 : 1);
+            }
+            savers.push_back(p);
+        }
+        for (pid_t p : savers) {
+            int status = 0;
+            ASSERT_EQ(waitpid(p, &status, 0), p);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << c.what;
+        }
+        EXPECT_EQ(DiskBytes(), before) << c.what;
+        chown(home.c_str(), 0, 0);
+    }
+
+    // One node only: the save goes ahead without the lock.
+    fs::remove_all(lck);
+    fs::create_directory(lck);
+    setenv("VEX_SINGLE_NODE", "ON", 1);
+    LinerStore = LinerStoreRecord{};
+    NewEntry("Alone");
+    EXPECT_EQ(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).outcome,
+              StoreSaved::Written);
+    unsetenv("VEX_SINGLE_NODE");
+    EXPECT_EQ(LinerStore.Names[0].str(), "Alone");
 }
 
 } // namespace

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 using liner::LinerState;
@@ -146,6 +149,42 @@ TEST_F(Wall, TheGraveAccentWorksOnlyForTheSysopsExactName) {
         EXPECT_EQ(LinerState.AddAllowed, c.allowed);
         EXPECT_EQ(console::RestartPending, c.allowed);
         EXPECT_EQ(LinerState.LastKey, c.allowed ? 27 : '`');
+    }
+}
+
+// A vexline.dat cut short (as after ": > vexline.dat", or a copy that ran
+// out of space) is read as the slots it holds, the rest blank, and the next
+// save writes the wall whole again.
+TEST_F(Wall, AWallFileCutShortGivesTheSlotsItHoldsAndIsWrittenWholeAgain) {
+    liner::LinerStoreRecord full;
+    for (int k = 0; k < liner::SlotCount; ++k) {
+        full.Names[k] = "Name" + std::to_string(k + 1);
+        full.Lines[k] = "line " + std::to_string(k + 1);
+        full.Colors[k] = std::string(6, '\x0B');
+    }
+    const std::string bytes(reinterpret_cast<const char*>(&full), sizeof full);
+    const struct {
+        size_t size;
+        int slotsKept; // slots 1..slotsKept keep their entries, the rest blank
+    } cases[] = {
+        {0, 0},
+        {1, 0},
+        {sizeof full - 1, 12},                         // the last colour string is cut
+        {offsetof(liner::LinerStoreRecord, Lines), 0}, // every name, no line
+        {sizeof full - 256 * 2, 11},                   // slots 12 and 13 lose their colours
+    };
+    for (const auto& c : cases) {
+        kittest::WriteBytes(doorDir + "/vexline.dat", std::string_view(bytes).substr(0, c.size));
+        liner::LinerStore = liner::LinerStoreRecord{};
+        EXPECT_EQ(Run(liner::LoadFiles), 0) << c.size;
+        for (int k = 0; k < liner::SlotCount; ++k)
+            EXPECT_EQ(liner::LinerStore.Names[k].str(),
+                      k < c.slotsKept ? full.Names[k].str() : std::string())
+                << c.size << " slot " << k + 1;
+        EXPECT_TRUE(liner::SaveStore(liner::StoreChange::Rewrite).Saved()) << c.size;
+        EXPECT_EQ(std::filesystem::file_size(doorDir + "/vexline.dat"), sizeof full) << c.size;
+        const liner::LinerStoreRecord disk = StoreOnDisk();
+        EXPECT_EQ(std::memcmp(&disk, &liner::LinerStore, sizeof full), 0) << c.size;
     }
 }
 

@@ -8,10 +8,14 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,6 +184,99 @@ TEST_F(WholeFileTest, AnotherUserWritesInPlaceWhereNoNewFileCanTakeTheOldOnesPla
         EXPECT_EQ(Names(), std::vector<std::string>{"shared.dat"}) << c.what;
     }
     ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+}
+
+// Names planted in the shared directory: whatever stands under the file's
+// name that is not a regular file (or a link to one) is refused, never
+// replaced by a regular file, never opened so that the program blocks.
+TEST_F(WholeFileTest, ANameThatIsNotARegularFileIsNeitherReadNorReplaced) {
+    const std::string devTarget = (dir / "device").string();
+    const bool root = geteuid() == 0;
+    struct Case {
+        const char* what;
+        std::function<void()> plant;
+        int error;
+        int readError = 0; // when reading says otherwise (a socket cannot be opened)
+    };
+    const std::vector<Case> cases = {
+        {"FIFO", [&] { ASSERT_EQ(mkfifo(Path().c_str(), 0644), 0); }, pc::ErrNotRegularFile},
+        {"directory", [&] { fs::create_directory(Path()); }, EISDIR},
+        {"socket",
+         [&] {
+             int s = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un a{};
+             a.sun_family = AF_UNIX;
+             std::snprintf(a.sun_path, sizeof a.sun_path, "%s", Path().c_str());
+             ASSERT_EQ(bind(s, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+             close(s);
+         },
+         pc::ErrNotRegularFile, ENXIO},
+        {"link to a FIFO",
+         [&] {
+             ASSERT_EQ(mkfifo(devTarget.c_str(), 0644), 0);
+             fs::create_symlink("device", Path());
+         },
+         pc::ErrNotRegularFile},
+        {"link to a directory",
+         [&] {
+             fs::create_directory(devTarget);
+             fs::create_symlink("device", Path());
+         },
+         EISDIR},
+    };
+    for (const auto& c : cases) {
+        c.plant();
+        char buf[4] = {'a', 'b', 'c', 'd'};
+        errno = 0;
+        EXPECT_FALSE(pc::ReadWholeFile(Path(), buf, sizeof buf)) << c.what;
+        EXPECT_EQ(errno, c.readError ? c.readError : c.error) << c.what;
+        errno = 0;
+        EXPECT_FALSE(pc::ReplaceWholeFile(Path(), "wall", 4)) << c.what;
+        EXPECT_EQ(errno, c.error) << c.what;
+        struct stat st {};
+        ASSERT_EQ(stat(Path().c_str(), &st), 0) << c.what;
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << c.what;
+        fs::remove_all(Path());
+        fs::remove_all(devTarget);
+        EXPECT_TRUE(Names().empty()) << c.what;
+    }
+    if (!root) return;
+    // A device node, as only root can make it: /dev/null's numbers.
+    ASSERT_EQ(mknod(devTarget.c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    fs::create_symlink("device", Path());
+    errno = 0;
+    EXPECT_FALSE(pc::ReplaceWholeFile(Path(), "wall", 4));
+    EXPECT_EQ(errno, pc::ErrNotRegularFile);
+    struct stat st {};
+    ASSERT_EQ(stat(devTarget.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// Run as root, a replacement follows only links that root or the owner of
+// the link's directory made (the kernel's rule for protected links), so
+// another user who may write the directory cannot point the file elsewhere.
+TEST_F(WholeFileTest, RootFollowsOnlyLinksOfRootOrOfTheDirectorysOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    constexpr uid_t Nobody = 65534;
+    const std::string victim = (dir / "victim").string();
+    std::ofstream(victim) << "root's file";
+    fs::create_symlink("victim", Path());
+    ASSERT_EQ(lchown(Path().c_str(), Nobody, Nobody), 0);
+    errno = 0;
+    EXPECT_FALSE(pc::ReplaceWholeFile(Path(), "wall", 4));
+    EXPECT_EQ(errno, pc::ErrLinkNotTrusted);
+    char buf[4];
+    errno = 0;
+    EXPECT_FALSE(pc::ReadWholeFile(Path(), buf, sizeof buf));
+    EXPECT_EQ(errno, pc::ErrLinkNotTrusted);
+    std::ifstream in(victim);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, "root's file");
+    // The same link in a directory that the link's owner owns is followed.
+    ASSERT_EQ(chown(dir.c_str(), Nobody, Nobody), 0);
+    EXPECT_TRUE(pc::ReplaceWholeFile(Path(), "wall", 4));
+    ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
+    EXPECT_EQ(Get(), "wall");
 }
 
 } // namespace
