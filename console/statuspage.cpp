@@ -6,11 +6,13 @@
 #include "kit/state/doorstate.h"
 #include "kit/state/terminalstate.h"
 #include "platform/display/textcon.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/intr.h"
 #include "platform/pc/regs.h"
 #include "records/doorfiles.h"
 #include "records/textfit.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <string_view>
 
@@ -120,9 +122,41 @@ StatusRows BuildStatusPage(uint16_t page) {
     }
 }
 
+namespace {
+
+std::string heldNote;
+int64_t heldUntil = 0;
+
+// Draws the held note while its time lasts; false when none is up.
+bool ShowHeldNote() {
+    if (heldUntil == 0) return false;
+    if (pc::TheClock().MonotonicMs() >= heldUntil) {
+        heldUntil = 0;
+        return false;
+    }
+    constexpr uint8_t White = 15, Red = 4;
+    const std::string top = heldNote.substr(0, StatusWidth);
+    const std::string rest = heldNote.size() > top.size() ? heldNote.substr(top.size()) : "";
+    dv::WriteColorAt(1, StatusTopRow, White, Red, top + std::string(StatusWidth - top.size(), ' '));
+    dv::WriteColorAt(
+        1, StatusBottomRow, White, Red,
+        rest.substr(0, StatusWidth) +
+            std::string(StatusWidth - std::min<size_t>(rest.size(), StatusWidth), ' '));
+    return true;
+}
+
+} // namespace
+
+void HoldStatusNote(const std::string& text, int ms) {
+    heldNote = text;
+    heldUntil = pc::TheClock().MonotonicMs() + ms;
+    ShowHeldNote();
+}
+
 void ShowStatusPage(uint8_t page) {
     if (page < 1 || page > LastStatusPage) return;
     SysopPage = page;
+    if (ShowHeldNote()) return;
     StatusColour c = StatusColours();
     if (page == 10) c.Background = 0;
     StatusRows rows = BuildStatusPage(page);

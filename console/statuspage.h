@@ -37,4 +37,9 @@ StatusRows BuildStatusPage(uint16_t page);
 // local text window to the whole screen. Pages outside 1..10 are ignored.
 void ShowStatusPage(uint8_t page);
 
+// A note for the sysop (something the door could not do) held on the two
+// status rows for ms milliseconds in place of the page, white on red; the
+// page comes back by itself afterwards.
+void HoldStatusNote(const std::string& text, int ms);
+
 } // namespace console

@@ -23,10 +23,10 @@ std::string Column(std::string_view cp437, size_t width) {
 
 // A door that answers with its status in time; frames before it are
 // passed over.
-bool AskStatus(const std::string& path, NodeLine& line) {
+bool AskStatus(const std::string& path, uid_t owner, NodeLine& line) {
     using namespace std::chrono;
     pc::ViewerLink link;
-    if (link.Open(path, false) != pc::ViewerOpen::Open) return false;
+    if (link.Open(path, false, owner) != pc::ViewerOpen::Open) return false;
     const auto deadline = steady_clock::now() + milliseconds(AnswerMs);
     pc::share::Message m;
     for (;;) {
@@ -43,14 +43,15 @@ bool AskStatus(const std::string& path, NodeLine& line) {
 } // namespace
 
 bool RunningNodes(const std::string& dir, std::vector<NodeLine>& nodes, std::string& why) {
-    switch (pc::FindViewerRunDir(dir, why)) {
+    uid_t owner = pc::EffectiveUser();
+    switch (pc::FindViewerRunDir(dir, why, owner)) {
     case pc::ViewerRunDir::Missing: return true; // no door has run yet
     case pc::ViewerRunDir::Untrusted: return false;
     case pc::ViewerRunDir::Trusted: break;
     }
     for (const std::string& node : pc::ShareNodesIn(dir)) {
         NodeLine line;
-        if (AskStatus(pc::ShareSocketPath(dir, node), line)) nodes.push_back(line);
+        if (AskStatus(pc::ShareSocketPath(dir, node), owner, line)) nodes.push_back(line);
     }
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/display/display.h"
 #include "platform/pc/bios.h"
+#include "platform/pc/cp437.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/pcmem.h"
 #include "platform/runtime/runtime.h"
@@ -21,6 +22,14 @@ using pc::share::Frame;
 constexpr int NoticeMs = 4000;
 constexpr int FirstPageMs = 3000;
 constexpr uint8_t NoticeColour = 0x4F; // white on red
+
+// A text from the door, each byte shown as its CP437 glyph on this
+// terminal: nothing a door sends reaches the terminal as a control code.
+std::string Glyphs(std::string_view cp437) {
+    std::string out;
+    for (char c : cp437) pc::AppendUtf8(out, pc::Cp437ToUnicode(static_cast<uint8_t>(c)));
+    return out;
+}
 
 int64_t NowMs() {
     using namespace std::chrono;
@@ -92,7 +101,7 @@ class Session : public pc::IdleClient {
         case Frame::ChildEnds: TakeTerminal(); break;
         case Frame::DoorEnds:
             End("The door on node " + node + " has ended" +
-                (m.payload.empty() ? std::string(".") : " (" + m.payload + ")."));
+                (m.payload.empty() ? std::string(".") : " (" + Glyphs(m.payload) + ")."));
             break;
         default: break;
         }
@@ -100,8 +109,10 @@ class Session : public pc::IdleClient {
 
     // The child program of the door runs on this terminal: its normal modes
     // back, and the keyboard's signals away from the viewer meanwhile.
+    // A door that was not given the terminal gets nothing of it: its
+    // "child begins" is no reason to let go of the screen.
     void GiveTerminal() {
-        if (childRunning) return;
+        if (childRunning || !link.PassedTerminal()) return;
         childRunning = true;
         pc::LendTerminal();
         Send(Frame::ChildReady);
@@ -170,8 +181,9 @@ void SessionExit() {
 // of a viewer it does not let in.
 bool Connect(Session& s, std::string& why) {
     const std::string dir = pc::ShareRunDir();
-    if (pc::FindViewerRunDir(dir, why) == pc::ViewerRunDir::Untrusted) return false;
-    switch (s.link.Open(pc::ShareSocketPath(dir, s.node), true)) {
+    uid_t owner = pc::EffectiveUser();
+    if (pc::FindViewerRunDir(dir, why, owner) == pc::ViewerRunDir::Untrusted) return false;
+    switch (s.link.Open(pc::ShareSocketPath(dir, s.node), true, owner)) {
     case pc::ViewerOpen::Open: break;
     case pc::ViewerOpen::Denied:
         why = "Node " + s.node +
@@ -181,7 +193,8 @@ bool Connect(Session& s, std::string& why) {
         why = "No door is running on node " + s.node + " (" + dir + ").";
         return false;
     case pc::ViewerOpen::NotOurs:
-        why = "Node " + s.node + ": the socket is not a door of this user; not attached.";
+        why = "Node " + s.node +
+              ": the socket is not a door of the user the doors run as; not attached.";
         return false;
     case pc::ViewerOpen::NoAnswer:
         why = "Node " + s.node + ": the door does not answer.";

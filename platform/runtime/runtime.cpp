@@ -24,6 +24,7 @@ struct HaltUnwind {};
 volatile sig_atomic_t breakFlag = 0;
 bool haltInProgress = false;
 EndOfProgramHook endOfProgram = nullptr;
+void (*finalExitStep)() = nullptr;
 
 extern "C" void OnBreakSignal(int) {
     breakFlag = 1;
@@ -65,6 +66,13 @@ int Terminate() {
         } catch (const HaltUnwind&) {
             // A halt inside an exit procedure: its code stands, the rest
             // of the chain still runs.
+        }
+    }
+    if (void (*step)() = finalExitStep) {
+        finalExitStep = nullptr;
+        try {
+            step();
+        } catch (const HaltUnwind&) {
         }
     }
     char message[64];
@@ -155,6 +163,10 @@ __attribute__((noinline)) void SetIoResult(int code) {
 
 void SetEndOfProgramHook(EndOfProgramHook hook) {
     endOfProgram = hook;
+}
+
+void SetFinalExitStep(void (*step)()) {
+    finalExitStep = step;
 }
 
 void RaiseBreak() {

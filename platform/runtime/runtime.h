@@ -113,6 +113,11 @@ void BreakOnHangUp();
 using EndOfProgramHook = void (*)(const char* message);
 void SetEndOfProgramHook(EndOfProgramHook hook);
 
+// One step that runs after the whole exit chain, when ExitCode is final (an
+// exit procedure may still change it), before the end-of-program hook.
+// Null: none.
+void SetFinalExitStep(void (*step)());
+
 // Start-up of a program: records argv, installs the signal handling (SIGINT
 // and SIGTERM are Ctrl-Break, SIGPIPE and SIGHUP are ignored: the link
 // reports a lost caller itself),

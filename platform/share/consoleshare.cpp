@@ -127,17 +127,40 @@ class Share : public IdleClient {
         }
     }
 
+    // Refusals are written to refused.log and the system log at most
+    // RefusalsPerMinute a minute; the rest of a minute's are counted, and
+    // the next line written says how many were left out.
+    static constexpr int RefusalsPerMinute = 10;
+    int64_t refusalMinute = -1;
+    int refusalsThisMinute = 0;
+    int refusalsLeftOut = 0;
+
     void LogRefusal(bool known, uid_t uid, pid_t pid) {
-        char line[200];
+        const int64_t minute = NowMs() / 60000;
+        if (minute != refusalMinute) {
+            refusalMinute = minute;
+            refusalsThisMinute = 0;
+        }
+        if (++refusalsThisMinute > RefusalsPerMinute) {
+            ++refusalsLeftOut;
+            return;
+        }
+        char line[240];
         std::time_t now = std::time(nullptr);
         char when[32];
         std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", std::localtime(&now));
+        char who[64];
         if (known)
-            std::snprintf(line, sizeof line, "%s node %s: viewer refused: uid %u, pid %d\n", when,
-                          node.c_str(), unsigned(uid), int(pid));
+            std::snprintf(who, sizeof who, "uid %u, pid %d", unsigned(uid), int(pid));
         else
-            std::snprintf(line, sizeof line, "%s node %s: viewer refused: unknown peer\n", when,
-                          node.c_str());
+            std::snprintf(who, sizeof who, "unknown peer");
+        char more[64] = "";
+        if (refusalsLeftOut > 0)
+            std::snprintf(more, sizeof more, " (and %d refused before, not logged)",
+                          refusalsLeftOut);
+        refusalsLeftOut = 0;
+        std::snprintf(line, sizeof line, "%s node %s: viewer refused: %s%s\n", when, node.c_str(),
+                      who, more);
         int fd = open((dir + "/refused.log").c_str(),
                       O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
@@ -327,11 +350,18 @@ void Share::FlushHook() {
     if (theShare) theShare->Flush();
 }
 
+// The viewers are told the door's exit code once it is final: the exit
+// procedures that run after this one (the door's exit report, a hang-up)
+// may still change it, so the share goes last.
+void StopWithFinalCode() {
+    char reason[80];
+    std::snprintf(reason, sizeof reason, "exit code %d", ExitCode & 0xFF);
+    StopConsoleShare(reason);
+}
+
 void ShareExit() {
     ExitProc = savedExit;
-    char reason[80];
-    std::snprintf(reason, sizeof reason, "exit code %d", ExitCode);
-    StopConsoleShare(reason);
+    SetFinalExitStep(StopWithFinalCode);
 }
 
 void StopAtExit() {

@@ -16,7 +16,12 @@ namespace pc {
 
 std::string ShareRunDir() {
     if (const char* d = std::getenv("VEX_RUN_DIR"); d && *d) return d;
-    return "/tmp/vexline-" + std::to_string(geteuid());
+    struct stat st {};
+    if (lstat(PackageRunDir, &st) == 0 && S_ISDIR(st.st_mode)) return PackageRunDir;
+    char self[4096];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string program = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string("./x");
+    return program.substr(0, program.rfind('/')) + "/run";
 }
 
 bool PrepareShareRunDir(const std::string& dir, std::string& why) {
@@ -40,7 +45,7 @@ bool PrepareShareRunDir(const std::string& dir, std::string& why) {
     return true;
 }
 
-bool ShareRunDirTrusted(const std::string& dir, std::string& why) {
+bool ShareRunDirTrusted(const std::string& dir, std::string& why, uid_t* owner) {
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
         why = "no door has made " + dir;
@@ -50,6 +55,13 @@ bool ShareRunDirTrusted(const std::string& dir, std::string& why) {
         why = dir + " is not this user's private directory; not used";
         return false;
     }
+    // Root watches the doors of any user, in a directory only that user
+    // may change: one that others may write could hold anybody's socket.
+    if (geteuid() == 0 && (st.st_mode & 022) != 0) {
+        why = dir + " may be written by others; not used";
+        return false;
+    }
+    if (owner) *owner = st.st_uid;
     return true;
 }
 

@@ -3,9 +3,11 @@
 // calls they both make.
 //
 // Every running door's socket is <run directory>/node<N>.sock, N the door's
-// node parameter. The run directory is VEX_RUN_DIR when set, else
-// $XDG_RUNTIME_DIR/vexline, else /tmp/vexline-<uid>; it belongs to the user
-// the doors run as and nobody else may enter it.
+// node parameter. The run directory is VEX_RUN_DIR when set, else the
+// package's /run/vexline when it is there, else the directory run/ beside
+// the program (the door directory, where the door and vexview are installed
+// together). Other local users can make none of them first. It belongs to
+// the user the doors run as and nobody else may enter it.
 #pragma once
 #include <string>
 #include <string_view>
@@ -14,6 +16,7 @@
 
 namespace pc {
 
+constexpr const char* PackageRunDir = "/run/vexline";
 std::string ShareRunDir();
 // Makes the run directory (mode 0700) or checks the one that is there: a
 // real directory of this user that nobody else may enter. False, with the
@@ -21,8 +24,10 @@ std::string ShareRunDir();
 bool PrepareShareRunDir(const std::string& dir, std::string& why);
 
 // For a viewer: the run directory is one it may trust with its keys and its
-// terminal, its own user's and private (root trusts any).
-bool ShareRunDirTrusted(const std::string& dir, std::string& why);
+// terminal: its own user's and private, or for root one that no user but its
+// owner may change. owner (when given) gets the directory's owner, the only
+// user whose doors the viewer then talks to.
+bool ShareRunDirTrusted(const std::string& dir, std::string& why, uid_t* owner = nullptr);
 
 // A node name that may stand in a socket name: letters, digits, '-' and '_'
 // (1 to 16 characters).

@@ -11,25 +11,30 @@
 
 namespace pc {
 
-ViewerRunDir FindViewerRunDir(const std::string& dir, std::string& why) {
+uid_t EffectiveUser() {
+    return geteuid();
+}
+
+ViewerRunDir FindViewerRunDir(const std::string& dir, std::string& why, uid_t& owner) {
     struct stat st {};
     if (lstat(dir.c_str(), &st) != 0) {
         if (errno == ENOENT) return ViewerRunDir::Missing;
         why = "cannot read " + dir + ": " + std::strerror(errno);
         return ViewerRunDir::Untrusted;
     }
-    return ShareRunDirTrusted(dir, why) ? ViewerRunDir::Trusted : ViewerRunDir::Untrusted;
+    return ShareRunDirTrusted(dir, why, &owner) ? ViewerRunDir::Trusted : ViewerRunDir::Untrusted;
 }
 
-ViewerOpen ViewerLink::Open(const std::string& path, bool attach) {
+ViewerOpen ViewerLink::Open(const std::string& path, bool attach, uid_t owner) {
     Close();
     in_.clear();
+    passedTerminal_ = false;
     fd_ = ConnectShare(path);
     if (fd_ < 0) return errno == EACCES || errno == EPERM ? ViewerOpen::Denied : ViewerOpen::NoDoor;
     uid_t doorUid = 0;
     pid_t doorPid = 0;
     const uid_t me = geteuid();
-    if (!SharePeer(fd_, doorUid, doorPid) || (doorUid != me && me != 0)) {
+    if (!SharePeer(fd_, doorUid, doorPid) || doorUid != owner || (doorUid != me && me != 0)) {
         Close();
         return ViewerOpen::NotOurs;
     }
@@ -41,6 +46,7 @@ ViewerOpen ViewerLink::Open(const std::string& path, bool attach) {
         Close();
         return ViewerOpen::NoAnswer;
     }
+    passedTerminal_ = terminal >= 0;
     return ViewerOpen::Open;
 }
 

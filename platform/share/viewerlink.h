@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 namespace pc {
 
@@ -22,13 +23,17 @@ enum class ViewerRunDir {
     Trusted,   // this user's private directory (root trusts any)
     Untrusted, // anything else; why says what
 };
-ViewerRunDir FindViewerRunDir(const std::string& dir, std::string& why);
+// The user this viewer runs as.
+uid_t EffectiveUser();
+
+// owner gets the user whose doors may answer there.
+ViewerRunDir FindViewerRunDir(const std::string& dir, std::string& why, uid_t& owner);
 
 enum class ViewerOpen {
     Open,     // connected to a door of this user, Hello sent
     NoDoor,   // nothing answers on the socket
     Denied,   // this user may not connect to the socket
-    NotOurs,  // the socket is not a door of this user
+    NotOurs,  // the socket is not a door of the run directory's owner
     NoAnswer, // the Hello could not be sent
 };
 
@@ -48,9 +53,12 @@ class ViewerLink {
 
     // Connects to the door's socket at path and says Hello: attach asks for
     // the screen (the terminal on standard input passed along to a door of
-    // this user), else for the status alone. Anything but Open leaves the
-    // link closed.
-    ViewerOpen Open(const std::string& path, bool attach);
+    // this user), else for the status alone. The door must run as owner, the
+    // run directory's owner. Anything but Open leaves the link closed.
+    ViewerOpen Open(const std::string& path, bool attach, uid_t owner);
+    // The terminal went along with the Hello: only then may the door's
+    // child programs have it.
+    bool PassedTerminal() const { return passedTerminal_; }
     // Waits up to ms for the door's next whole frame.
     ViewerWait Next(int ms, share::Message& message);
     // Reads what has arrived, without waiting; false when the door has
@@ -66,6 +74,7 @@ class ViewerLink {
 
   private:
     int fd_ = -1;
+    bool passedTerminal_ = false;
     std::string in_;
 };
 

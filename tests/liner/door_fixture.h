@@ -55,6 +55,8 @@ class DoorTest : public termtest::TerminalTest {
         exitInfo.Handle = "Jsmith";
         WriteConfigRa(SysopName);
         setenv("RA", raDir.c_str(), 1);
+        // The console share of each test's door in the test's own directory.
+        setenv("VEX_RUN_DIR", root->File("run").c_str(), 1);
         previousDir = fs::current_path();
         fs::current_path(nodeDir);
         args = {"vexline", "1"};
@@ -65,6 +67,7 @@ class DoorTest : public termtest::TerminalTest {
     void TearDown() override {
         fs::current_path(previousDir);
         unsetenv("RA");
+        unsetenv("VEX_RUN_DIR");
         root.reset();
         TerminalTest::TearDown();
     }

@@ -331,6 +331,98 @@ TEST_F(ShareTest, TheEndTellsTheViewersAndRemovesTheSocket) {
     EXPECT_NE(access(Path().c_str(), F_OK), 0);
 }
 
+// The exit procedures that run after the share's (the door's exit report,
+// a hang-up) may change the exit code: the viewers are told the final one.
+pc::ExitProcType olderExit = nullptr;
+void HangUpExit() {
+    pc::ExitProc = olderExit;
+    pc::ExitCode = 10;
+}
+std::string shareDir;
+
+TEST_F(ShareTest, TheViewersAreToldTheDoorsFinalExitCode) {
+    shareDir = dir;
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const pid_t door = fork();
+    ASSERT_GE(door, 0);
+    if (door == 0) {
+        close(fds[0]);
+        // Serves a viewer until its key, then ends as the time-up does:
+        // code 2, which the hang-up of the exit chain makes 10.
+        (void)!write(fds[1], "s", 1);
+        _exit(pc::RunAsProgram([] {
+            olderExit = pc::ExitProc;
+            pc::ExitProc = HangUpExit;
+            pc::ShareSettings s;
+            s.dir = shareDir;
+            std::string why;
+            if (!pc::StartConsoleShare("7", TestStatus, s, &why)) pc::Halt(99);
+            for (int i = 0; i < 300 && !pc::BiosKeyWaiting(); ++i) pc::Idle(10);
+            pc::Halt(2);
+        }));
+    }
+    close(fds[1]);
+    char c = 0;
+    ASSERT_EQ(read(fds[0], &c, 1), 1);
+    close(fds[0]);
+    std::unique_ptr<TestViewer> v;
+    for (int i = 0; i < 200 && (!v || v->fd < 0); ++i) {
+        v = std::make_unique<TestViewer>(Path());
+        if (v->fd < 0) usleep(10000);
+    }
+    ASSERT_GE(v->fd, 0);
+    v->Key(0x2000); // any key: the door ends
+    std::string ends;
+    for (int i = 0; i < 100 && ends.empty(); ++i)
+        for (const auto& m : v->Take())
+            if (m.type == Frame::DoorEnds) ends = m.payload;
+    int status = 0;
+    ASSERT_EQ(waitpid(door, &status, 0), door);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 10);
+    EXPECT_EQ(ends, "exit code 10");
+}
+
+// Root watches any user's doors, but only in a run directory that nobody
+// but its owner may change.
+TEST_F(ShareTest, RootTrustsOnlyARunDirectoryThatOnlyItsOwnerMayChange) {
+    if (geteuid() != 0) GTEST_SKIP() << "root's rule";
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    const struct {
+        mode_t mode;
+        bool trusted;
+    } cases[] = {{0700, true},  {0750, true},  {0755, true},
+                 {0770, false}, {0777, false}, {0757, false}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod(dir.c_str(), c.mode), 0);
+        ASSERT_EQ(chown(dir.c_str(), 65534, 65534), 0);
+        std::string why;
+        uid_t owner = 0;
+        EXPECT_EQ(pc::ShareRunDirTrusted(dir, why, &owner), c.trusted) << std::oct << c.mode;
+        if (c.trusted) {
+            EXPECT_EQ(owner, 65534u);
+        }
+    }
+}
+
+// Without VEX_RUN_DIR (and without the package's /run/vexline) the run
+// directory stands beside the program, where other local users cannot make
+// it first; never in /tmp.
+TEST_F(ShareTest, TheDefaultRunDirectoryIsBesideTheProgram) {
+    const char* saved = std::getenv("VEX_RUN_DIR");
+    const std::string keep = saved ? saved : "";
+    unsetenv("VEX_RUN_DIR");
+    const std::string d = pc::ShareRunDir();
+    if (saved) setenv("VEX_RUN_DIR", keep.c_str(), 1);
+    if (access(pc::PackageRunDir, F_OK) == 0) {
+        EXPECT_EQ(d, pc::PackageRunDir);
+        return;
+    }
+    const std::string self = std::filesystem::canonical("/proc/self/exe").string();
+    EXPECT_EQ(d, self.substr(0, self.rfind('/')) + "/run");
+}
+
 TEST_F(ShareTest, ARunDirectoryOthersMayEnterIsMadePrivateAnotherUsersIsRefused) {
     ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
     Start();
@@ -469,9 +561,9 @@ size_t OpenDescriptors() {
 
 // What the viewer saw: how the link opened, then each frame (its type, and
 // the node of a Status) up to a Page, a close or a wait of half a second.
-std::string ViewerSees(const std::string& path, bool attach) {
+std::string ViewerSees(const std::string& path, bool attach, uid_t owner) {
     pc::ViewerLink link;
-    switch (link.Open(path, attach)) {
+    switch (link.Open(path, attach, owner)) {
     case pc::ViewerOpen::Open: break;
     case pc::ViewerOpen::NoDoor: return "no door";
     case pc::ViewerOpen::Denied: return "denied";
@@ -503,8 +595,43 @@ struct ViewerCase {
     int standIn;     // 0: the real door; else a stand-in listening as user standIn - 1
     bool standInAnswers;
     const char* seen;
-    bool terminalPassed; // the stand-in got the viewer's terminal with the Hello
+    bool terminalPassed;  // the stand-in got the viewer's terminal with the Hello
+    int runDirOwner = -1; // the run directory's owner; -1: the door's user
 };
+
+// A stranger who connects again and again fills neither refused.log nor
+// the system log: a few lines a minute, the rest counted.
+TEST_F(ShareTest, RefusalsAreLoggedAFewAMinute) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+    Start();
+    ASSERT_EQ(chmod(dir.substr(0, dir.size() - 4).c_str(), 0755), 0);
+    ASSERT_EQ(chmod(dir.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(Path().c_str(), 0666), 0);
+    constexpr int Tries = 200;
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+        for (int k = 0; k < Tries; ++k) {
+            int fd = pc::ConnectShare(Path());
+            if (fd < 0) _exit(3);
+            char b;
+            pollfd p{fd, POLLIN, 0};
+            poll(&p, 1, 3000);
+            (void)!read(fd, &b, 1);
+            close(fd);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    for (int i = 0; i < 1000 && waitpid(pid, &status, WNOHANG) == 0; ++i) pc::Idle(10);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::ifstream log(dir + "/refused.log");
+    int lines = 0;
+    for (std::string line; std::getline(log, line);) ++lines;
+    EXPECT_GE(lines, 1);
+    EXPECT_LE(lines, 20) << "at most ten a minute (the test may cross one minute's end)";
+}
 
 TEST_F(ShareTest, TheViewersSideOfTheHandshake) {
     if (geteuid() != 0) GTEST_SKIP() << "plays viewers and doors of other users";
@@ -523,6 +650,8 @@ TEST_F(ShareTest, TheViewersSideOfTheHandshake) {
         {"but not with the list's question", "8", false, 0, true, 1, false, "open timeout", false},
         {"root watches another user's door without its terminal", "8", true, 0, true, Nobody + 1,
          false, "open timeout", false},
+        {"root talks to no door but the run directory owner's", "8", true, 0, true, 1, false,
+         "not ours", false, int(Nobody)},
     };
     // Then with the run directory as the door keeps it, private.
     const ViewerCase closedIn[] = {
@@ -553,7 +682,11 @@ TEST_F(ShareTest, TheViewersSideOfTheHandshake) {
                     _exit(2);
             }
             if (c.viewer && (setgid(c.viewer) != 0 || setuid(c.viewer) != 0)) _exit(3);
-            const std::string seen = ViewerSees(path, c.attach);
+            const uid_t doorUser = c.standIn ? uid_t(c.standIn - 1) : 0;
+            const uid_t owner = c.runDirOwner >= 0 ? uid_t(c.runDirOwner)
+                                : c.viewer == 0    ? doorUser
+                                                   : c.viewer;
+            const std::string seen = ViewerSees(path, c.attach, owner);
             _exit(write(report[1], seen.data(), seen.size()) == ssize_t(seen.size()) ? 0 : 4);
         }
         close(report[1]);
