@@ -1,5 +1,6 @@
 #include "records/doorfiles.h"
 
+#include "kit/state/datadir.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfofile.h"
 #include "platform/display/textcon.h"
@@ -59,7 +60,7 @@ template <typename Record> void ReadUpTo(pc::FileRec& f, Record& rec) {
 } // namespace
 
 std::string StorePath() {
-    return kit::DoorState.ProgramDir.str() + StoreFileName;
+    return kit::DataDir() + StoreFileName;
 }
 std::string ConfigPath() {
     return kit::DoorState.ProgramDir.str() + ConfigFileName;
