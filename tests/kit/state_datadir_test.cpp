@@ -36,8 +36,8 @@ TEST_F(DataDirTest, TheProgramDirectoryUnlessVexlineVarIsADirectory) {
         Var var;
         bool elsewhere; // the files go to the directory vexline.var stands for
     } cases[] = {
-        {Var::None, false},         {Var::Directory, true}, {Var::LinkToDirectory, true},
-        {Var::File, false},         {Var::DanglingLink, false}, {Var::LinkToFile, false},
+        {Var::None, false}, {Var::Directory, true},     {Var::LinkToDirectory, true},
+        {Var::File, false}, {Var::DanglingLink, false}, {Var::LinkToFile, false},
     };
     for (const auto& c : cases) {
         fs::remove_all(VarPath());

@@ -52,6 +52,8 @@ for d in usr etc var run; do
     [ -d "$root/$d" ] && lower=$root/$d:/$d
     mount -t overlay overlay -o "lowerdir=$lower,upperdir=$box/$d/upper,workdir=$box/$d/work" "/$d"
 done
+# No systemd runs here: the postinst must not reload the machine's.
+if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi
 DPKG_MAINTSCRIPT_PACKAGE=vexline DPKG_MAINTSCRIPT_NAME=postinst sh "$postinst" configure "" >&2
 
 user=$(setting User) group=$(setting Group)

@@ -66,6 +66,8 @@ installed_view() {
             [ -d "$root/$d" ] && lower=$root/$d:/$d
             mount -t overlay overlay -o "lowerdir=$lower,upperdir=$box/$d/upper,workdir=$box/$d/work" "/$d"
         done
+        # No systemd runs here: the postinst must not reload the systemd of the machine.
+        if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi
         DPKG_MAINTSCRIPT_PACKAGE=vexline DPKG_MAINTSCRIPT_NAME=postinst sh "$postinst" configure "" > "$box/postinst.log" 2>&1 ||
             { cat "$box/postinst.log" >&2; exit 1; }
         exec "$@"' installed_view "$root" "$work/box" "$work/control/postinst" "$@"
@@ -190,6 +192,7 @@ layout)
 layout-installed)
     [ "$(id -u)" -eq 0 ] || skip "not root"
     dpkg-query -W -f='${Status}' vexline 2>/dev/null | grep -q "install ok installed" || skip "vexline is not installed"
+    chmod 0755 "$work"
     dpkg -L vexline | grep -v '^/\.$' > "$work/paths"
     check_as_account "$work/paths"
     ;;
