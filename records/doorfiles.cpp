@@ -1,6 +1,7 @@
 #include "records/doorfiles.h"
 
 #include "kit/state/debuglog.h"
+#include "kit/state/datadir.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfofile.h"
 #include "platform/display/textcon.h"
@@ -74,7 +75,7 @@ LinerStoreRecord ReadWall(pc::FileRec& f) {
 } // namespace
 
 std::string StorePath() {
-    return kit::DoorState.ProgramDir.str() + StoreFileName;
+    return kit::DataDir() + StoreFileName;
 }
 std::string ConfigPath() {
     return kit::DoorState.ProgramDir.str() + ConfigFileName;

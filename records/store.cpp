@@ -9,7 +9,7 @@
 #include "records/doorfiles.h"
 #include "records/linerstore.h"
 
-#include "kit/state/doorstate.h"
+#include "kit/state/datadir.h"
 #include "platform/files/filelock.h"
 #include "platform/files/wholefile.h"
 #include "platform/runtime/dos.h"
@@ -143,7 +143,7 @@ StoreSaveResult SaveStore(StoreChange change, int16_t* newSlot) {
         }
     }
     const int waitMs = change == StoreChange::Rewrite ? 0 : StoreLockWaitMs;
-    const std::string lockPath = pc::HostPath(kit::DoorState.ProgramDir.str() + StoreLockName);
+    const std::string lockPath = pc::HostPath(kit::DataDir() + StoreLockName);
     const pc::FileLock lock = pc::LockFileWithin(lockPath, waitMs, [] {
         if (StoreWaitStep) StoreWaitStep();
     });

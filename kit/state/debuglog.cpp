@@ -1,6 +1,7 @@
 #include "kit/state/debuglog.h"
 
 #include "kit/state/clocktext.h"
+#include "kit/state/datadir.h"
 #include "kit/state/doorstate.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
@@ -8,7 +9,7 @@
 namespace kit {
 
 std::string DebugLogName() {
-    return DoorState.ProgramDir.str() + "DEBUG" + DoorState.ThisNode.str() + ".WKD";
+    return DataDir() + "DEBUG" + DoorState.ThisNode.str() + ".WKD";
 }
 
 void WriteLog(std::string_view text) {

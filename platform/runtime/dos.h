@@ -115,6 +115,10 @@ void FindFirst(std::string_view path, uint8_t attr, SearchRec& s);
 
 void SetFAttr(std::string_view path, uint8_t attr);
 
+// A directory, or a link to one, is there under path. Leaves DosError and
+// the I/O check alone.
+bool IsDirectory(std::string_view path);
+
 // Current directory, DOS form ("C:\HOME\BBS" for /home/bbs with drive C at /).
 // drive 0 = current.
 std::string GetDir(uint8_t drive = 0);

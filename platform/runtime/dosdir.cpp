@@ -180,6 +180,11 @@ void FindFirst(std::string_view path, uint8_t attr, SearchRec& s) {
     SearchDirectory(dir, pattern, attr, s);
 }
 
+bool IsDirectory(std::string_view path) {
+    struct stat st {};
+    return stat(HostPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 // Read-only maps to the write permission bits. Linux has no hidden or system
 // bit for a name that does not begin with a dot; those bits are accepted and
 // not stored.

@@ -12,6 +12,16 @@
 #   telnet_node.sh package BUILD_DIR SOURCE_DIR
 #       the same from the Debian package (cpack -G DEB, dpkg-deb -x into a
 #       scratch root).
+#   telnet_node.sh sandboxed BUILD_DIR SOURCE_DIR
+#       the package's unit command as the unit runs it: the package laid
+#       over this machine's /usr, /etc and /var in a mount namespace of its
+#       own, its postinst run there (the account, the data directory), and
+#       the command under the unit's restrictions that apply without
+#       systemd (sandbox_unit.sh: the account, no privileges, the system
+#       read-only but the data directory, private /tmp and devices, no
+#       network, hidden homes and processes). The wall gets the line and
+#       nothing but the data directory and the run directory is written.
+#       Root only (skipped otherwise).
 #   telnet_node.sh readme-socat BUILD_DIR SOURCE_DIR
 #       runs the socat command of the README exactly as it stands, with BBS
 #       naming a scratch BBS (the door installed by scripts/install-door.sh,
@@ -19,6 +29,10 @@
 #
 # Exits 77 (skipped) when telnet, tmux, socat or systemd-socket-activate is
 # missing, or the README's port is taken.
+#
+# An installed tree in a scratch root has absolute links (the door
+# directory's links to /etc and /var, as Debian wants them); they are
+# pointed into the scratch root, which stands for /.
 set -euo pipefail
 mode=${1:?mode} build=$(cd "${2:?build dir}" && pwd) src=$(cd "${3:?source dir}" && pwd)
 
@@ -61,31 +75,54 @@ port_free() {
     ! awk '$4 == "0A"' /proc/net/tcp /proc/net/tcp6 2>/dev/null | awk '{print $2}' | grep -q -- "${hex% }\$"
 }
 
-# Starts the systemd unit's command under systemd-socket-activate on a free
-# loopback port ($port), the installed tree being $root.
-socket_activate() {
-    local root=$1 unit exec_start arg args=()
-    need systemd-socket-activate
+# The absolute links of an installed tree in a scratch root, pointed into
+# it; and the data directory that the package's postinst makes.
+into_scratch_root() {
+    local root=$1 link target
+    while IFS= read -r -d '' link; do
+        target=$(readlink "$link")
+        case "$target" in /*) ln -sfn "$root$target" "$link" ;; esac
+    done < <(find "$root" -type l -print0)
+    mkdir -p "$root/var/lib/vexline"
+}
+
+# The systemd unit's command, its absolute paths in the scratch root.
+unit_command() { # root [prefix]
+    local root=$1 prefix=${2-$1} unit exec_start arg
     unit=$root/usr/lib/systemd/system/vexline@.service
     [ -f "$unit" ] || fail "no $unit"
     grep -qx 'Accept=yes' "$root/usr/lib/systemd/system/vexline.socket" || fail "the socket unit does not accept"
     grep -qx 'StandardInput=socket' "$unit" || fail "the service does not take the socket as its input"
     exec_start=$(sed -n 's/^ExecStart=//p' "$unit")
-    # The unit's absolute paths, in the scratch root.
+    unit_cmd=()
     for arg in $exec_start; do
-        case "$arg" in /*) args+=("$root$arg") ;; *) args+=("$arg") ;; esac
+        case "$arg" in /*) unit_cmd+=("$prefix$arg") ;; *) unit_cmd+=("$arg") ;; esac
     done
+}
+
+# Starts a command under systemd-socket-activate on a free loopback port
+# ($port), one per connection, as the socket unit (Accept=yes) would.
+socket_activate() {
+    need systemd-socket-activate
     mkdir -p "$work/run"
     for port in $(seq $((20000 + $$ % 20000)) $((20009 + $$ % 20000))); do
         port_free "$port" || continue
         setsid systemd-socket-activate --inetd --accept -l "127.0.0.1:$port" \
             -E TMPDIR="$work/run" -E VEX_TELNET_UTF8=1 -E LANG=C.UTF-8 \
-            "${args[@]}" > "$work/server.log" 2>&1 &
+            "$@" > "$work/server.log" 2>&1 &
         server_pid=$!
         for _ in $(seq 50); do port_free "$port" || return 0; sleep 0.1; done
         kill "$server_pid" 2>/dev/null || true
     done
     fail "systemd-socket-activate did not listen"
+}
+
+# The Debian package, built from the build tree ($deb).
+build_package() {
+    command -v dpkg-deb >/dev/null || { echo "dpkg-deb is not installed: skipped"; exit 77; }
+    (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" > "$work/cpack.log" 2>&1) ||
+        fail "cpack: $(tail -20 "$work/cpack.log")"
+    deb=$(ls "$work"/pkg/*.deb)
 }
 
 # The caller: telnet in tmux; sees the wall, adds "$1" signed with the name.
@@ -112,6 +149,7 @@ call_and_add_line() {
 check_installed_run() {
     local root=$1 text=$2
     grep -qF "$text" "$root/var/lib/vexline/vexline.dat" || fail "the line is not in the installed wall"
+    [ ! -e "$root/usr/lib/vexline/vexline.dat" ] || fail "the wall was written into the door directory"
     for _ in $(seq 50); do [ -z "$(ls -A "$work/run")" ] && break; sleep 0.1; done
     [ -z "$(ls -A "$work/run")" ] || fail "the per-connection node directory was left: $(ls "$work/run")"
 }
@@ -120,43 +158,80 @@ case "$mode" in
 socket-activate)
     root=$work/root
     DESTDIR=$root cmake --install "$build" > "$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
-    socket_activate "$root"
+    into_scratch_root "$root"
+    unit_command "$root"
+    socket_activate "${unit_cmd[@]}"
     call_and_add_line "hello via systemd"
     check_installed_run "$root" "hello via systemd"
     echo "socket-activate: the caller added a line through the installed units (port $port)"
     ;;
 package)
-    command -v dpkg-deb >/dev/null || { echo "dpkg-deb is not installed: skipped"; exit 77; }
-    (cd "$work" && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" > "$work/cpack.log" 2>&1) ||
-        fail "cpack: $(tail -20 "$work/cpack.log")"
-    deb=$(ls "$work"/pkg/*.deb)
+    build_package
     dpkg-deb -I "$deb" > "$work/info.txt"
     grep -q "Package: vexline" "$work/info.txt" || fail "not the vexline package"
     dpkg-deb -c "$deb" > "$work/contents.txt"
     for f in ./usr/bin/vexline-launch ./usr/bin/vexline-mknode ./usr/bin/vexcfg ./usr/bin/vexline \
-             ./var/lib/vexline/vexline ./var/lib/vexline/vexline.ans ./etc/vexline/vexline.cfg \
-             ./usr/lib/systemd/system/vexline.socket ./usr/share/man/man1/vexline.1 \
-             ./usr/share/man/man1/vexline-launch.1 ./usr/share/man/man1/vexline-mknode.1 \
-             ./usr/share/man/man1/vexcfg.1; do
+             ./usr/bin/vexview ./usr/bin/vexline-telnet-node \
+             ./usr/lib/vexline/vexline ./usr/lib/vexline/vexline.ans ./usr/lib/vexline/vexline.cfg \
+             ./usr/lib/vexline/vexline.var ./etc/vexline/vexline.cfg \
+             ./usr/lib/systemd/system/vexline.socket ./usr/share/man/man1/vexline.1.gz \
+             ./usr/share/man/man1/vexline-launch.1.gz ./usr/share/man/man1/vexline-mknode.1.gz \
+             ./usr/share/man/man1/vexcfg.1.gz ./usr/share/man/man1/vexview.1.gz \
+             ./usr/share/man/man1/vexline-telnet-node.1.gz; do
         grep -q " $f\( \|$\)" "$work/contents.txt" || fail "the package lacks $f"
     done
+    ! grep -q " ./var/lib/vexline/." "$work/contents.txt" || fail "the package puts files into the data directory"
     dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q conffiles || fail "no conffiles"
     root=$work/root
     dpkg-deb -x "$deb" "$root"
+    into_scratch_root "$root"
     # The unpacked launcher finds the unpacked door by itself (it then
     # stops at the drop file that is not there).
     "$root/usr/bin/vexline-launch" "$work/none/door32.sys" 2> "$work/launch.err" && fail "the launcher ran without a drop file"
     grep -q "cannot read the drop file" "$work/launch.err" || fail "launcher: $(cat "$work/launch.err")"
     if command -v groff >/dev/null; then
-        for page in "$root"/usr/share/man/man1/*.1; do
-            warnings=$(groff -man -ww -z "$page" 2>&1) || fail "groff: $page"
+        for page in "$root"/usr/share/man/man1/*.1.gz; do
+            warnings=$(zcat "$page" | groff -man -ww -z 2>&1) || fail "groff: $page"
             [ -z "$warnings" ] || fail "man page $(basename "$page"): $warnings"
         done
     fi
-    socket_activate "$root"
+    unit_command "$root"
+    socket_activate "${unit_cmd[@]}"
     call_and_add_line "hello from the package"
     check_installed_run "$root" "hello from the package"
     echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes; the caller added a line from its contents"
+    ;;
+sandboxed)
+    [ "$(id -u)" -eq 0 ] || { echo "not root: the unit's restrictions need root to be applied: skipped"; exit 77; }
+    need unshare
+    need setpriv
+    build_package
+    root=$work/root
+    dpkg-deb -x "$deb" "$root"
+    dpkg-deb -e "$deb" "$work/control"
+    chmod 0755 "$work" "$root"
+    mkdir -p "$work/boxes"
+    # The unit's command as it stands: the package lies over /usr, /etc
+    # and /var inside the sandbox.
+    unit_command "$root" ""
+    socket_activate unshare --mount --uts --ipc --net --pid --fork --kill-child \
+        "$src/tests/launcher/sandbox_unit.sh" "$root/usr/lib/systemd/system/vexline@.service" \
+        "$root" "$work/control/postinst" "$work/boxes" -- "${unit_cmd[@]}"
+    call_and_add_line "hello from the sandbox"
+    box=$(ls -d "$work"/boxes/*/ | head -1)
+    [ -n "$box" ] || fail "no sandbox was made"
+    grep -q "sandbox: " "$work/server.log" || fail "the sandbox did not start: $(cat "$work/server.log")"
+    # What the door and its script wrote: the wall in the data directory,
+    # nothing else but the run directory (the postinst wrote the account).
+    grep -qF "hello from the sandbox" "$box/var/upper/lib/vexline/vexline.dat" ||
+        fail "the line is not in the sandbox's wall: $(find "$box/var/upper" | head)"
+    written=$(cd "$box" && find usr/upper etc/upper var/upper -mindepth 1 \
+        ! -path 'etc/upper/passwd*' ! -path 'etc/upper/group*' ! -path 'etc/upper/shadow*' \
+        ! -path 'etc/upper/gshadow*' ! -path 'etc/upper/.pwd.lock' \
+        ! -path 'var/upper/lib' ! -path 'var/upper/lib/vexline' ! -path 'var/upper/lib/vexline/*')
+    [ -z "$written" ] || fail "written outside the data directory: $written"
+    sed -n 's/^sandbox: /applied: /p' "$work/server.log"
+    echo "sandboxed: the caller added a line through the unit's command under its restrictions (port $port)"
     ;;
 readme-socat)
     need socat
@@ -180,7 +255,7 @@ readme-socat)
     echo "readme-socat: the README's socat line took the caller to the wall"
     ;;
 *)
-    echo "usage: $0 socket-activate|package|readme-socat BUILD_DIR SOURCE_DIR" >&2
+    echo "usage: $0 socket-activate|package|sandboxed|readme-socat BUILD_DIR SOURCE_DIR" >&2
     exit 2
     ;;
 esac

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fcntl.h>
@@ -171,6 +172,32 @@ TEST_F(Store, ASaveWaitsForTheLockAndPlacesItsEntryIntoWhatIsOnDiskThen) {
     EXPECT_EQ(Names(Disk()), (std::vector<std::string>{"N1", "Other", "Mine"}));
     close(ready[0]);
     close(ready[1]);
+}
+
+TEST_F(Store, WithVexlineVarTheWallItsLockAndTemporariesStayOutOfTheProgramDirectory) {
+    // As the package lays it out: vexline.var in the program directory
+    // stands for the directory the door may write.
+    kittest::TempDir state{false};
+    fs::create_directory_symlink(state.Path(), dir.File("vexline.var"));
+    kittest::WriteBytes(state.File(".vexline.dat.AbC123"), "a save that was killed");
+    LinerStore = Wall(1);
+    liner::SaveStore(StoreChange::Rewrite);
+    NewEntry(2, "Mine");
+    EXPECT_TRUE(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).Saved());
+
+    LinerStoreRecord s;
+    const std::string bytes = kittest::ReadBytes(state.File("vexline.dat"));
+    ASSERT_EQ(bytes.size(), sizeof s);
+    std::memcpy(static_cast<void*>(&s), bytes.data(), sizeof s);
+    EXPECT_EQ(Names(s), (std::vector<std::string>{"N1", "Mine"}));
+    std::vector<std::string> inState, inProgram;
+    for (const auto& e : fs::directory_iterator(state.Path()))
+        inState.push_back(e.path().filename());
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        inProgram.push_back(e.path().filename());
+    std::sort(inState.begin(), inState.end());
+    EXPECT_EQ(inState, (std::vector<std::string>{"vexline.dat", "vexline.lck"}));
+    EXPECT_EQ(inProgram, std::vector<std::string>{"vexline.var"});
 }
 
 TEST_F(Store, UserDoesStaysInTheSystemDirectory) {
