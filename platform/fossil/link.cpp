@@ -86,30 +86,59 @@ void Link::NoteQueued(bool wasEmpty) {
     if (tx_.Size() >= TransmitHighWater) Drain();
 }
 
+// A terminal of the VT family leaves the cursor where it was on a screen
+// clear, a BBS terminal homes it: a cursor home follows every ESC [ 2 J the
+// door sends, on every link, so both kinds show the same screen. The clear
+// is looked for in the door's own bytes, before any translation, and may
+// come in pieces over several writes.
+namespace {
+constexpr uint8_t Clear[] = {0x1B, '[', '2', 'J'};
+constexpr uint8_t Home[] = {0x1B, '[', 'H'};
+
+// The bytes of the clear matched after ch, given those matched before it.
+uint8_t ClearMatch(uint8_t matched, uint8_t ch) {
+    if (ch == Clear[matched]) return uint8_t(matched + 1);
+    return ch == Clear[0] ? 1 : 0;
+}
+} // namespace
+
 size_t Link::Encode(const uint8_t* data, size_t n) {
-    if (!setting_.telnet && !setting_.utf8) return tx_.Write(data, n);
     size_t taken = 0;
-    for (; taken < n; ++taken) {
-        uint8_t ch = data[taken];
-        if (setting_.utf8) {
-            // A UTF-8 caller's terminal is a VT-style one, which does not
-            // home the cursor on a screen clear as BBS terminals do: a
-            // cursor home follows every ESC [ 2 J.
-            static constexpr uint8_t Clear[] = {0x1B, '[', '2', 'J'};
-            uint8_t match =
-                ch == Clear[clearMatch_] ? uint8_t(clearMatch_ + 1) : uint8_t(ch == 0x1B ? 1 : 0);
-            bool cleared = match == sizeof Clear;
-            const Utf8Form& f = Cp437AsUtf8(ch);
-            if (tx_.Free() < size_t(f.length) + (cleared ? 3 : 0)) break;
-            for (int i = 0; i < f.length; ++i) tx_.Push(f.bytes[i]);
-            if (cleared) tx_.Push(0x1B), tx_.Push('['), tx_.Push('H');
+    if (!setting_.telnet && !setting_.utf8) {
+        // Bytes as they are: whole runs up to the end of each clear.
+        while (taken < n) {
+            size_t end = taken;
+            uint8_t match = clearMatch_;
+            while (end < n && match < sizeof Clear) match = ClearMatch(match, data[end++]);
+            const bool cleared = match == sizeof Clear;
+            const size_t run = end - taken;
+            if (tx_.Free() < run + (cleared ? sizeof Home : 0)) break;
+            tx_.Write(data + taken, run);
+            if (cleared) tx_.Write(Home, sizeof Home);
             clearMatch_ = cleared ? 0 : match;
-        } else if (ch == telnet::IAC) {
+            taken = end;
+        }
+        if (taken == n) return n;
+        // Too little room for the whole run: what fits, a byte at a time.
+    }
+    for (; taken < n; ++taken) {
+        const uint8_t ch = data[taken];
+        const uint8_t match = ClearMatch(clearMatch_, ch);
+        const bool cleared = match == sizeof Clear;
+        const size_t home = cleared ? sizeof Home : 0;
+        if (setting_.utf8) {
+            const Utf8Form& f = Cp437AsUtf8(ch);
+            if (tx_.Free() < size_t(f.length) + home) break;
+            for (int i = 0; i < f.length; ++i) tx_.Push(f.bytes[i]);
+        } else if (setting_.telnet && ch == telnet::IAC) {
             if (tx_.Free() < 2) break;
             tx_.Push(ch), tx_.Push(ch);
         } else {
-            if (!tx_.Push(ch)) break;
+            if (tx_.Free() < 1 + home) break;
+            tx_.Push(ch);
         }
+        if (cleared) tx_.Write(Home, sizeof Home);
+        clearMatch_ = cleared ? 0 : match;
     }
     return taken;
 }
