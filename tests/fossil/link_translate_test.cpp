@@ -73,8 +73,7 @@ TEST_F(TranslateTest, EveryLinkHomesTheCursorAfterAScreenClear) {
         EXPECT_EQ(WriteBlock("2Jb\x1b[2K\x1b\x1b[2J"), 12u);
         EXPECT_EQ(WriteBlock("\x1b[2J\x1b[2J"), 8u);
         Flush();
-        std::string expected =
-            "a\x1b[2J\x1b[Hb\x1b[2K\x1b\x1b[2J\x1b[H\x1b[2J\x1b[H\x1b[2J\x1b[H";
+        std::string expected = "a\x1b[2J\x1b[Hb\x1b[2K\x1b\x1b[2J\x1b[H\x1b[2J\x1b[H\x1b[2J\x1b[H";
         EXPECT_EQ(each.Read(expected.size()), expected);
         pc::ResetFossilDriver();
         close(each.driverFd);
