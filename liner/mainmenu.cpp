@@ -11,6 +11,7 @@
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/keywait.h"
 #include "kit/terminal/showfile.h"
+#include "kit/terminal/supervision.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
 #include "liner/safetext.h"
@@ -141,7 +142,7 @@ void ShowHelp() {
     MoveTo(HelpPromptColumn, HelpPromptRow);
     console::ShowStatusPage(1);
     const uint8_t fg = Lo8(Config.Foreground);
-    kit::TerminalState.InactivityLeft = kit::TerminalState.InactivityLimit;
+    kit::RestartInactivity();
     {
         const kit::RaisedKeyWaiting waiting;
         do {
