@@ -71,7 +71,11 @@ void CheckStatus() {
     // the door is ending.
     if (t.KeyWaiting && !t.LocalMode && !DoorEnding()) CountInactivity(ms);
 
-    if (!t.LocalMode && !CarrierDetect()) {
+    // A hang-up signal is a lost carrier too, also while the line still
+    // stands and in a local call (the sysop's terminal hung up); the exit
+    // procedure's own output is not ended again.
+    const bool hungUp = pc::HangUpSeen() && !DoorEnding();
+    if (hungUp || (!t.LocalMode && !CarrierDetect())) {
         t.LocalMode = true;
         pc::Halt(ExitCarrierLost);
     }

@@ -5,8 +5,8 @@
 // lasted, the carrier on every tick. The call's minutes and the key wait's
 // are counted on the monotonic clock from the first tick, so a step of the
 // clock of day takes none and a fresh call keeps all its minutes for its
-// first minute. The program ends with exit code 1 (carrier lost), 2 (time
-// used up) or 3 (caller inactive).
+// first minute. The program ends with exit code 1 (carrier lost, or a
+// hang-up signal), 2 (time used up) or 3 (caller inactive).
 #pragma once
 #include "platform/runtime/runtime.h"
 

@@ -48,6 +48,7 @@ void Link::Deactivate() {
 
 void Link::Call(uint8_t function) {
     statusStreak_ = function == StatusFunction ? std::min(statusStreak_ + 1, PollingStreak) : 0;
+    NoteHangUp();
     if (!connected_) return;
     int64_t now = CoarseMs();
     // Sending needs no look at the input; a door that sends character by
@@ -65,6 +66,7 @@ void Link::Call(uint8_t function) {
 }
 
 bool Link::Carrier() {
+    NoteHangUp();
     if (!connected_) return false;
     if (!modemLines_) return true;
     int lines = 0;
@@ -241,6 +243,7 @@ bool Link::Drain() {
 void Link::Want(std::vector<pollfd>& fds) {
     wanted_ = 0;
     wantIn_ = wantOut_ = shared_ = false;
+    NoteHangUp();
     if (!active_ || !connected_) return;
     wantIn_ = WantInput();
     wantOut_ = !tx_.Empty();

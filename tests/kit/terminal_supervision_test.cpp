@@ -101,6 +101,37 @@ TEST_F(SupervisionTest, CarrierLossEndsWithCode1AndStopsOutput) {
     EXPECT_EQ(Fake.Count(0x19), 0);
 }
 
+// The exit hook of the hang-up test: the farewell's output ticks again.
+int ticksInHook = 0;
+void TickingHook() {
+    kit::CheckStatus();
+    ++ticksInHook;
+}
+
+// A hang-up signal means the caller is gone, also when the line still
+// stands (the fake driver keeps its carrier) and in a local call, whose
+// caller is the sysop at the terminal that hung up. The exit procedure's own
+// output is not ended again.
+TEST_F(SupervisionTest, AHangUpEndsTheCallAsALostCarrier) {
+    for (bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local" : "remote");
+        TerminalState.LocalMode = local;
+        pc::ExitProc = nullptr;
+        ticksInHook = 0;
+        kit::DoorState.ExitHook = TickingHook;
+        kit::InstallKitExitProc();
+        pc::SetHangUpSeen(true);
+        const int code = RunKit([] {
+            for (int i = 0; i < 100; ++i) kit::WriteColor(0, 7, 0, ".");
+        });
+        pc::SetHangUpSeen(false);
+        EXPECT_EQ(code, pc::ExitCarrierLost);
+        EXPECT_EQ(ticksInHook, 1);
+        EXPECT_TRUE(TerminalState.LocalMode);
+        EXPECT_EQ(Fake.Count(0x19), 0);
+    }
+}
+
 TEST_F(SupervisionTest, IdleCallerHearsOneBellThenThreeAndIsEndedWithCode3) {
     Remote(true);
     SettleClock();
