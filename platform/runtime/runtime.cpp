@@ -43,8 +43,12 @@ extern "C" void OnBreakSignal(int) {
     WakeWaits();
 }
 
-extern "C" void OnHangUpSignal(int) {
-    hangUpFlag = 1;
+// A hang-up sent by a program (the BBS, the launcher) says that the caller
+// is gone. The kernel's, when a terminal hangs up, is left to whatever reads
+// that terminal: the caller's link sees its end there, the sysop's display
+// its own.
+extern "C" void OnHangUpSignal(int, siginfo_t* info, void*) {
+    if (!info || info->si_code != SI_KERNEL) hangUpFlag = 1;
     WakeWaits();
 }
 
@@ -54,6 +58,14 @@ void HandleSignal(int signal, void (*handler)(int)) {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0; // no SA_RESTART: a blocking wait returns and sees the signal
     sigaction(signal, &sa, nullptr);
+}
+
+void HandleHangUp() {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnHangUpSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO; // no SA_RESTART, as above
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 void BreakOnSignal(int signal) {
@@ -227,7 +239,7 @@ int RunProgram(int argc, char** argv, void (*main)()) {
     BreakOnSignal(SIGTERM);
     // A hang-up does not kill the program: the caller's link sees it as a
     // lost carrier, and the door ends as it does then.
-    HandleSignal(SIGHUP, OnHangUpSignal);
+    HandleHangUp();
     return RunBody(main);
 }
 

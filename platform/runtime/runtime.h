@@ -100,11 +100,13 @@ class IoCheckOff {
 void RaiseBreak();
 void CheckBreak();
 
-// A hang-up (SIGHUP) says that the caller is gone: a BBS sends it when its
-// caller hangs up, also while it keeps the caller's terminal open, and the
-// kernel when that terminal hangs up. From start-up on it is noted (a
-// blocking wait returns) and HangUpSeen is true from then on; the caller's
-// link reports its carrier lost.
+// A hang-up (SIGHUP) that a program sends says that the caller is gone: a
+// BBS sends it when its caller hangs up, also while it keeps the caller's
+// terminal open, and the launcher passes it on. From start-up on it is
+// noted (a blocking wait returns) and HangUpSeen is true from then on; the
+// caller's link reports its carrier lost. The kernel's SIGHUP for a
+// terminal that hung up only wakes the waits: what reads that terminal
+// sees the hang-up itself.
 bool HangUpSeen();
 // For tests: as if SIGHUP had come, or had not.
 void SetHangUpSeen(bool seen);

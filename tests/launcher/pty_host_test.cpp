@@ -5,7 +5,8 @@
 // run by itself or through the launcher, ends within two seconds of the
 // signal: after SIGHUP as after a lost carrier (exit code 1), after SIGTERM
 // as after Ctrl-Break (255), its activity file removed and the drop files
-// whole.
+// whole. A host that closes its side instead hangs the terminal up, which
+// is a lost carrier as well.
 #include "tests/e2e/doorprocess.h"
 #include "tests/launcher/doorsys_sample.h"
 
@@ -81,6 +82,11 @@ class PtyHost {
     PtyHost& operator=(const PtyHost&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    // The host lets go of its side: the terminal hangs up.
+    void CloseSide() {
+        close(master_);
+        master_ = -1;
+    }
     pid_t Pid() const { return pid_; }
     const std::string& Seen() const { return seen_; }
 
@@ -136,7 +142,7 @@ enum class Runs { Door, LauncherDoorSys, LauncherLocal };
 struct HostCase {
     const char* name;
     Runs runs;
-    int signal;
+    int signal; // 0: the host closes its side instead
     int exitCode;
 };
 
@@ -187,7 +193,10 @@ TEST_P(PseudoTerminalHost, TheDoorEndsAtOnceWhenTheHostSignals) {
     ASSERT_TRUE(fs::exists(userDoes));
 
     const int64_t signalled = NowMs();
-    kill(host.Pid(), c.signal);
+    if (c.signal)
+        kill(host.Pid(), c.signal);
+    else
+        host.CloseSide();
     const int code = host.WaitExit(5000);
     const int64_t took = NowMs() - signalled;
     EXPECT_EQ(code, c.exitCode) << host.Seen();
@@ -209,7 +218,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HostCase{"DoorTerminate", Runs::Door, SIGTERM, 255},
                     HostCase{"LauncherHangUp", Runs::LauncherDoorSys, SIGHUP, 1},
                     HostCase{"LauncherTerminate", Runs::LauncherDoorSys, SIGTERM, 255},
-                    HostCase{"LauncherLocalHangUp", Runs::LauncherLocal, SIGHUP, 1}),
+                    HostCase{"LauncherLocalHangUp", Runs::LauncherLocal, SIGHUP, 1},
+                    HostCase{"DoorTerminalClosed", Runs::Door, 0, 1}),
     [](const testing::TestParamInfo<HostCase>& info) { return std::string(info.param.name); });
 
 } // namespace
