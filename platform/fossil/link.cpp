@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -111,7 +112,17 @@ size_t Link::Encode(const uint8_t* data, size_t n) {
         while (taken < n) {
             size_t end = taken;
             uint8_t match = clearMatch_;
-            while (end < n && match < sizeof Clear) match = ClearMatch(match, data[end++]);
+            while (end < n && match < sizeof Clear) {
+                if (match == 0) { // on to the next ESC
+                    const void* esc = std::memchr(data + end, Clear[0], n - end);
+                    if (!esc) {
+                        end = n;
+                        break;
+                    }
+                    end = size_t(static_cast<const uint8_t*>(esc) - data);
+                }
+                match = ClearMatch(match, data[end++]);
+            }
             const bool cleared = match == sizeof Clear;
             const size_t run = end - taken;
             if (tx_.Free() < run + (cleared ? sizeof Home : 0)) break;
