@@ -11,8 +11,10 @@
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/keywait.h"
 #include "kit/terminal/showfile.h"
+#include "kit/terminal/supervision.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
+#include "liner/safetext.h"
 #include "liner/screenpos.h"
 #include "liner/wall.h"
 #include "liner/wallsave.h"
@@ -42,7 +44,9 @@ void DrawItem(int item, bool highlighted) {
         foreground = Lo8(Config.Foreground);
     }
     MoveTo(Config.XPos[OptionPos + entry - 1], Config.YPos[OptionPos + entry - 1]);
-    kit::WriteColor(background, foreground, 0, (Config.*MenuTexts[entry - 1]).view());
+    // vexline.cfg may have been made by hand: its texts are shown as the
+    // wall's names are, controls as stand-ins and whole colour codes kept.
+    kit::WriteColor(background, foreground, 0, SafeNameText((Config.*MenuTexts[entry - 1]).view()));
 }
 
 // Item 1 is drawn dark grey (item 0) once the caller's line is spent.
@@ -138,7 +142,7 @@ void ShowHelp() {
     MoveTo(HelpPromptColumn, HelpPromptRow);
     console::ShowStatusPage(1);
     const uint8_t fg = Lo8(Config.Foreground);
-    kit::TerminalState.InactivityLeft = kit::TerminalState.InactivityLimit;
+    kit::RestartInactivity();
     {
         const kit::RaisedKeyWaiting waiting;
         do {

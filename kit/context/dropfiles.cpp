@@ -55,7 +55,7 @@ void GetSysDir() {
 void TakeTimeLeft(int16_t minutes) {
     TerminalStateRecord& t = TerminalState;
     if (t.DropFileTimeRead)
-        t.TimeLeft = static_cast<int16_t>(t.TimeLeft + (minutes - t.DropFileTimeLeft));
+        t.TimeLeft = ClampMinutes(long{t.TimeLeft} + minutes - t.DropFileTimeLeft);
     else
         t.TimeLeft = minutes;
     t.DropFileTimeRead = true;

@@ -44,6 +44,12 @@ void WriteTimeLimit(uint16_t timeLimit) {
     TerminalState.DropFileTimeLeft = minutes;
 }
 
+// The record's time limit is read as signed minutes, as line 12 of
+// DORINFO1.DEF takes it; the sum stops at the largest and smallest values.
+uint16_t AddToLimit(uint16_t timeLimit, long minutes) {
+    return static_cast<uint16_t>(ClampMinutes(long{static_cast<int16_t>(timeLimit)} + minutes));
+}
+
 void RedrawStatusLine() {
     if (TerminalState.StatusLineOn) DrawStatusLine();
 }
@@ -60,9 +66,9 @@ void SetSecurity(uint16_t level) {
 void AddTime(int16_t minutes) {
     uint16_t timeLimit = 0;
     ChangeExitInfo([&](ExitInfoRecord& rec) {
-        rec.Elapsed = static_cast<int16_t>(rec.Elapsed - minutes);
-        rec.TimeLimit = static_cast<uint16_t>(rec.TimeLimit + minutes);
-        TerminalState.TimeLeft = static_cast<int16_t>(TerminalState.TimeLeft + minutes);
+        rec.Elapsed = ClampMinutes(long{rec.Elapsed} - minutes);
+        rec.TimeLimit = AddToLimit(rec.TimeLimit, minutes);
+        TerminalState.TimeLeft = ClampMinutes(long{TerminalState.TimeLeft} + minutes);
         timeLimit = rec.TimeLimit;
     });
     WriteTimeLimit(timeLimit);
@@ -72,12 +78,12 @@ void AddTime(int16_t minutes) {
 void SubtractTime(int16_t minutes) {
     uint16_t timeLimit = 0;
     ChangeExitInfo([&](ExitInfoRecord& rec) {
-        rec.Elapsed = static_cast<int16_t>(rec.Elapsed + minutes);
-        rec.TimeLimit = static_cast<uint16_t>(rec.TimeLimit - minutes);
+        rec.Elapsed = ClampMinutes(long{rec.Elapsed} + minutes);
+        rec.TimeLimit = AddToLimit(rec.TimeLimit, -long{minutes});
         timeLimit = rec.TimeLimit;
     });
     WriteTimeLimit(timeLimit);
-    TerminalState.TimeLeft = static_cast<int16_t>(TerminalState.TimeLeft - minutes);
+    TerminalState.TimeLeft = ClampMinutes(long{TerminalState.TimeLeft} - minutes);
     RedrawStatusLine();
 }
 

@@ -4,6 +4,7 @@
 // with TerminalStateDefaults(), the drop-file reader fills GraphicsMode,
 // LocalMode, ComPort and TimeLeft.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/runtime/pstring.h"
@@ -31,8 +32,14 @@ struct TerminalStateRecord {
     uint8_t InactivityLimit = 5; // minutes a key wait may last
     uint8_t InactivityLeft = 5;  // minutes left on the current key wait
     bool KeyWaiting = false;     // true only while a key wait runs its tick
-    uint16_t LastSlot = 0;       // last five-second slot seen by the tick
-    uint16_t LastMinute = 0;     // last minute stamp (hour * 60 + minute)
+    uint16_t LastSlot = 0;       // last five-second slot of the clock of day seen by the tick
+    // The call's minutes and the key wait's inactivity are counted on the
+    // monotonic clock (milliseconds), so a step of the clock of day takes
+    // none. Each mark is set by the first tick that needs it.
+    bool MinuteMarkSet = false;
+    int64_t MinuteMarkMs = 0; // where the call's current minute began
+    bool IdleMarkSet = false;
+    int64_t IdleMarkMs = 0; // where the current key wait began
     // The minutes left that DORINFO1.DEF said when it was last read or
     // written, and whether it has been read in this run: a later read only
     // adds what the file gained or lost since, so the count-down goes on.
@@ -46,6 +53,12 @@ struct TerminalStateRecord {
 };
 
 inline TerminalStateRecord TerminalState;
+
+// Minutes as the 16-bit counts hold them: a sum that would pass the largest
+// or the smallest value stops there instead of wrapping.
+inline int16_t ClampMinutes(long minutes) {
+    return static_cast<int16_t>(std::clamp<long>(minutes, INT16_MIN, INT16_MAX));
+}
 
 // Start values of every field; part of the kit's start-up.
 inline void TerminalStateDefaults() {

@@ -41,7 +41,7 @@ RaisedKeyWaiting::~RaisedKeyWaiting() {
 
 KeySide WaitForKey(const KeyWait& wait) {
     TerminalStateRecord& t = TerminalState;
-    t.InactivityLeft = t.InactivityLimit;
+    RestartInactivity();
     KeySide side = KeySide::Local;
     for (;;) {
         if (wait.eachPass) wait.eachPass();

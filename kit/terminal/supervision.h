@@ -1,8 +1,12 @@
 // Key input and call supervision. Every output operation and every key wait
 // runs the supervision tick CheckStatus: the status line every five-second
-// slot, one minute off TimeLeft and the inactivity count-down at every new
-// clock minute, the carrier on every tick. The program ends with exit code 1
-// (carrier lost), 2 (time used up) or 3 (caller inactive).
+// slot of the clock of day, one minute off TimeLeft for every minute the
+// call has run, the inactivity count-down for every minute a key wait has
+// lasted, the carrier on every tick. The call's minutes and the key wait's
+// are counted on the monotonic clock from the first tick, so a step of the
+// clock of day takes none and a fresh call keeps all its minutes for its
+// first minute. The program ends with exit code 1 (carrier lost, or a
+// hang-up signal), 2 (time used up) or 3 (caller inactive).
 #pragma once
 #include "platform/runtime/runtime.h"
 
@@ -20,7 +24,12 @@ using enum pc::ExitCodeValue;
 // extended key.
 char GetKey();
 void CheckStatus();
+// One minute of the call: off TimeLeft; none left ends the door.
 void MinuteTick();
+// Starts the inactivity allowance afresh at InactivityLimit minutes, counted
+// from now; a key wait (and a wait of its own, such as an animation that
+// runs until a key comes) calls it as it begins.
+void RestartInactivity();
 
 bool FileExists(std::string_view path);
 // Appends "\" unless the path is empty or already ends with one.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -48,6 +49,7 @@ void Link::Deactivate() {
 
 void Link::Call(uint8_t function) {
     statusStreak_ = function == StatusFunction ? std::min(statusStreak_ + 1, PollingStreak) : 0;
+    NoteHangUp();
     if (!connected_) return;
     int64_t now = CoarseMs();
     // Sending needs no look at the input; a door that sends character by
@@ -65,6 +67,7 @@ void Link::Call(uint8_t function) {
 }
 
 bool Link::Carrier() {
+    NoteHangUp();
     if (!connected_) return false;
     if (!modemLines_) return true;
     int lines = 0;
@@ -86,30 +89,69 @@ void Link::NoteQueued(bool wasEmpty) {
     if (tx_.Size() >= TransmitHighWater) Drain();
 }
 
+// A terminal of the VT family leaves the cursor where it was on a screen
+// clear, a BBS terminal homes it: a cursor home follows every ESC [ 2 J the
+// door sends, on every link, so both kinds show the same screen. The clear
+// is looked for in the door's own bytes, before any translation, and may
+// come in pieces over several writes.
+namespace {
+constexpr uint8_t Clear[] = {0x1B, '[', '2', 'J'};
+constexpr uint8_t Home[] = {0x1B, '[', 'H'};
+
+// The bytes of the clear matched after ch, given those matched before it.
+uint8_t ClearMatch(uint8_t matched, uint8_t ch) {
+    if (ch == Clear[matched]) return uint8_t(matched + 1);
+    return ch == Clear[0] ? 1 : 0;
+}
+} // namespace
+
 size_t Link::Encode(const uint8_t* data, size_t n) {
-    if (!setting_.telnet && !setting_.utf8) return tx_.Write(data, n);
     size_t taken = 0;
-    for (; taken < n; ++taken) {
-        uint8_t ch = data[taken];
-        if (setting_.utf8) {
-            // A UTF-8 caller's terminal is a VT-style one, which does not
-            // home the cursor on a screen clear as BBS terminals do: a
-            // cursor home follows every ESC [ 2 J.
-            static constexpr uint8_t Clear[] = {0x1B, '[', '2', 'J'};
-            uint8_t match =
-                ch == Clear[clearMatch_] ? uint8_t(clearMatch_ + 1) : uint8_t(ch == 0x1B ? 1 : 0);
-            bool cleared = match == sizeof Clear;
-            const Utf8Form& f = Cp437AsUtf8(ch);
-            if (tx_.Free() < size_t(f.length) + (cleared ? 3 : 0)) break;
-            for (int i = 0; i < f.length; ++i) tx_.Push(f.bytes[i]);
-            if (cleared) tx_.Push(0x1B), tx_.Push('['), tx_.Push('H');
+    if (!setting_.telnet && !setting_.utf8) {
+        // Bytes as they are: whole runs up to the end of each clear.
+        while (taken < n) {
+            size_t end = taken;
+            uint8_t match = clearMatch_;
+            while (end < n && match < sizeof Clear) {
+                if (match == 0) { // on to the next ESC
+                    const void* esc = std::memchr(data + end, Clear[0], n - end);
+                    if (!esc) {
+                        end = n;
+                        break;
+                    }
+                    end = size_t(static_cast<const uint8_t*>(esc) - data);
+                }
+                match = ClearMatch(match, data[end++]);
+            }
+            const bool cleared = match == sizeof Clear;
+            const size_t run = end - taken;
+            if (tx_.Free() < run + (cleared ? sizeof Home : 0)) break;
+            tx_.Write(data + taken, run);
+            if (cleared) tx_.Write(Home, sizeof Home);
             clearMatch_ = cleared ? 0 : match;
-        } else if (ch == telnet::IAC) {
+            taken = end;
+        }
+        if (taken == n) return n;
+        // Too little room for the whole run: what fits, a byte at a time.
+    }
+    for (; taken < n; ++taken) {
+        const uint8_t ch = data[taken];
+        const uint8_t match = ClearMatch(clearMatch_, ch);
+        const bool cleared = match == sizeof Clear;
+        const size_t home = cleared ? sizeof Home : 0;
+        if (setting_.utf8) {
+            const Utf8Form& f = Cp437AsUtf8(ch);
+            if (tx_.Free() < size_t(f.length) + home) break;
+            for (int i = 0; i < f.length; ++i) tx_.Push(f.bytes[i]);
+        } else if (setting_.telnet && ch == telnet::IAC) {
             if (tx_.Free() < 2) break;
             tx_.Push(ch), tx_.Push(ch);
         } else {
-            if (!tx_.Push(ch)) break;
+            if (tx_.Free() < 1 + home) break;
+            tx_.Push(ch);
         }
+        if (cleared) tx_.Write(Home, sizeof Home);
+        clearMatch_ = cleared ? 0 : match;
     }
     return taken;
 }
@@ -212,6 +254,7 @@ bool Link::Drain() {
 void Link::Want(std::vector<pollfd>& fds) {
     wanted_ = 0;
     wantIn_ = wantOut_ = shared_ = false;
+    NoteHangUp();
     if (!active_ || !connected_) return;
     wantIn_ = WantInput();
     wantOut_ = !tx_.Empty();

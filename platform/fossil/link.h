@@ -7,6 +7,7 @@
 #include "platform/fossil/ring.h"
 #include "platform/fossil/telnet.h"
 #include "platform/fossil/utf8.h"
+#include "platform/runtime/runtime.h"
 
 #include <chrono>
 #include <cstdint>
@@ -119,6 +120,12 @@ class Link {
     void Queue(const uint8_t* data, size_t n) { tx_.Write(data, n); }
     size_t Encode(const uint8_t* data, size_t n);
     void Lost();
+    // A hang-up signal means the caller is gone, although the line may
+    // still stand (a host that keeps its side of a terminal open): the link
+    // is lost as on an end of file.
+    void NoteHangUp() {
+        if (connected_ && HangUpSeen()) Lost();
+    }
     bool WantInput() const { return rx_.Free() > (setting_.utf8 ? 1u : 0u); }
     void NoteQueued(bool wasEmpty);
 

@@ -131,6 +131,7 @@ bool Relay::Start(int& childEnd) {
 }
 
 void Relay::Pump(int childGone, int ms) {
+    link_.NoteHangUp();
     if (!Up() && !shut_) CallerGone(); // lost on a write or a hang-up seen meanwhile
     pollfd fds[5];
     nfds_t n = 0;

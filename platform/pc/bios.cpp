@@ -258,9 +258,9 @@ void Dos(Registers& r) {
 // A program's release of its time slice waits until the clock's next
 // second (at most a second) unless something it watches comes first: the
 // clock-driven work of a waiting door (its status pages, the status line's
-// five-second slots, the minute tick) changes only at whole seconds, and
-// keys, the caller's link, viewers and queued output wake the wait
-// themselves.
+// five-second slots) changes only at whole seconds, its minute counts are
+// late by at most that second, and keys, the caller's link, viewers, queued
+// output and signals wake the wait themselves.
 void ReleaseTimeSlice() {
     const DosTime now = TheClock().Time();
     Idle((100 - std::min<int>(now.hundredths, 99)) * 10);

@@ -51,7 +51,12 @@ int PollOnce(int timeout, bool wakeOnPending, bool& pending) {
         for (IdleClient* c : clients) pending = c->Pending() || pending;
     if (pending) timeout = 0;
 
+    // The signal wake first: a signal that came after the clients were
+    // asked, just before poll() blocks, still ends the wait.
     std::vector<pollfd> fds;
+    const int wake = SignalWakeFd();
+    if (wake >= 0) fds.push_back({wake, POLLIN, 0});
+    const size_t own = fds.size();
     std::vector<size_t> first(clients.size() + 1);
     for (size_t i = 0; i < clients.size(); ++i) {
         first[i] = fds.size();
@@ -61,6 +66,10 @@ int PollOnce(int timeout, bool wakeOnPending, bool& pending) {
 
     int n = poll(fds.data(), fds.size(), timeout);
     if (n < 0 && errno != EINTR) n = 0;
+    if (own && n > 0 && (fds[0].revents & POLLIN)) {
+        DrainSignalWake();
+        --n;
+    }
     for (size_t i = 0; i < clients.size(); ++i) {
         size_t count = first[i + 1] - first[i];
         clients[i]->Ready(count ? &fds[first[i]] : nullptr, count);

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace pc {
 
@@ -22,20 +24,58 @@ namespace {
 struct HaltUnwind {};
 
 volatile sig_atomic_t breakFlag = 0;
+volatile sig_atomic_t hangUpFlag = 0;
 bool haltInProgress = false;
 EndOfProgramHook endOfProgram = nullptr;
 void (*finalExitStep)() = nullptr;
+int wakePipe[2] = {-1, -1};
+
+// A byte into the wake pipe; a full pipe has its byte already.
+void WakeWaits() {
+    if (wakePipe[1] < 0) return;
+    const int saved = errno;
+    const char byte = 1;
+    (void)!write(wakePipe[1], &byte, 1);
+    errno = saved;
+}
 
 extern "C" void OnBreakSignal(int) {
     breakFlag = 1;
+    WakeWaits();
+}
+
+// A hang-up sent by a program (the BBS, the launcher) says that the caller
+// is gone. The kernel's, when a terminal hangs up, is left to whatever reads
+// that terminal: the caller's link sees its end there, the sysop's display
+// its own.
+extern "C" void OnHangUpSignal(int, siginfo_t* info, void*) {
+    if (!info || info->si_code != SI_KERNEL) hangUpFlag = 1;
+    WakeWaits();
+}
+
+void HandleSignal(int signal, void (*handler)(int)) {
+    struct sigaction sa {};
+    sa.sa_handler = handler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = 0; // no SA_RESTART: a blocking wait returns and sees the signal
+    sigaction(signal, &sa, nullptr);
+}
+
+void HandleHangUp() {
+    struct sigaction sa {};
+    sa.sa_sigaction = OnHangUpSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_SIGINFO; // no SA_RESTART, as above
+    sigaction(SIGHUP, &sa, nullptr);
 }
 
 void BreakOnSignal(int signal) {
-    struct sigaction sa {};
-    sa.sa_handler = OnBreakSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0; // no SA_RESTART: a blocking wait returns and sees the break
-    sigaction(signal, &sa, nullptr);
+    HandleSignal(signal, OnBreakSignal);
+}
+
+void OpenWakePipe() {
+    if (wakePipe[0] < 0 && pipe2(wakePipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        wakePipe[0] = wakePipe[1] = -1;
 }
 
 extern "C" char __executable_start;
@@ -173,8 +213,27 @@ void RaiseBreak() {
     breakFlag = 1;
 }
 
+bool HangUpSeen() {
+    return hangUpFlag != 0;
+}
+
+void SetHangUpSeen(bool seen) {
+    hangUpFlag = seen ? 1 : 0;
+}
+
 void BreakOnHangUp() {
     BreakOnSignal(SIGHUP);
+}
+
+int SignalWakeFd() {
+    return wakePipe[0];
+}
+
+void DrainSignalWake() {
+    if (wakePipe[0] < 0) return;
+    char buf[64];
+    while (read(wakePipe[0], buf, sizeof buf) > 0) {
+    }
 }
 
 void CheckBreak() {
@@ -186,12 +245,13 @@ void CheckBreak() {
 
 int RunProgram(int argc, char** argv, void (*main)()) {
     SetArgs(argc, argv);
+    OpenWakePipe();
     std::signal(SIGPIPE, SIG_IGN);
     BreakOnSignal(SIGINT);
     BreakOnSignal(SIGTERM);
-    // A hang-up of the controlling terminal is seen by the caller's link
-    // as a lost carrier, not as a signal that kills the door.
-    std::signal(SIGHUP, SIG_IGN);
+    // A hang-up does not kill the program: the caller's link sees it as a
+    // lost carrier, and the door ends as it does then.
+    HandleHangUp();
     return RunBody(main);
 }
 

@@ -100,11 +100,27 @@ class IoCheckOff {
 void RaiseBreak();
 void CheckBreak();
 
+// A hang-up (SIGHUP) that a program sends says that the caller is gone: a
+// BBS sends it when its caller hangs up, also while it keeps the caller's
+// terminal open, and the launcher passes it on. From start-up on it is
+// noted (a blocking wait returns) and HangUpSeen is true from then on; the
+// caller's link reports its carrier lost. The kernel's SIGHUP for a
+// terminal that hung up only wakes the waits: what reads that terminal
+// sees the hang-up itself.
+bool HangUpSeen();
+// For tests: as if SIGHUP had come, or had not.
+void SetHangUpSeen(bool seen);
+
 // From now on a hang-up of the program's terminal (SIGHUP) raises
-// Ctrl-Break as well, instead of being ignored; a blocking wait returns and
-// sees the break. For a program that has nothing to do once its terminal is
-// gone.
+// Ctrl-Break instead; a blocking wait returns and sees the break. For a
+// program that has nothing to do once its terminal is gone.
 void BreakOnHangUp();
+
+// A descriptor that becomes readable when a signal above arrives (-1 before
+// start-up), so that a wait in poll() cannot miss one that comes just before
+// it blocks; DrainSignalWake empties it.
+int SignalWakeFd();
+void DrainSignalWake();
 
 // Runs after the exit chain with the run-time error message ("Runtime error
 // 002 at 0000:1A2B.", or nullptr when there is none). The display gives the
@@ -119,9 +135,9 @@ void SetEndOfProgramHook(EndOfProgramHook hook);
 void SetFinalExitStep(void (*step)());
 
 // Start-up of a program: records argv, installs the signal handling (SIGINT
-// and SIGTERM are Ctrl-Break, SIGPIPE and SIGHUP are ignored: the link
-// reports a lost caller itself),
-// runs main, then the exit chain. Returns the exit code for main() to return.
+// and SIGTERM are Ctrl-Break, SIGHUP is noted as a hang-up, SIGPIPE is
+// ignored: a failed write reports a lost caller itself), runs main, then
+// the exit chain. Returns the exit code for main() to return.
 int RunProgram(int argc, char** argv, void (*main)());
 
 // For tests: runs body as a whole program would (exit chain included) and

@@ -331,13 +331,14 @@ TEST_P(ReaderWaitTest, TheAllowanceStartsAfreshAndRunsDownWhileTheReaderWaits) {
     EXPECT_FALSE(kit::TerminalState.KeyWaiting);
 }
 
-// 12:04:10 comes after the warning bell of 12:04; 12:05:00 is the last
-// minute's boundary.
+// 250 s come after the warning bell at four minutes of waiting; at five
+// minutes the allowance is spent, and only the reader that looks before it
+// ticks still takes the key that came then.
 INSTANTIATE_TEST_SUITE_P(BothReaders, ReaderWaitTest,
-                         ::testing::Values(ReaderCase{"GetKey", kit::GetKey, 220000, 0, "\a"},
-                                           ReaderCase{"ReadDoorKey", DoorKey, 220000, 0, "\a"},
-                                           ReaderCase{"GetKey", kit::GetKey, 270000, 3, "\a\a\a\a"},
-                                           ReaderCase{"ReadDoorKey", DoorKey, 270000, 0, "\a"}));
+                         ::testing::Values(ReaderCase{"GetKey", kit::GetKey, 250000, 0, "\a"},
+                                           ReaderCase{"ReadDoorKey", DoorKey, 250000, 0, "\a"},
+                                           ReaderCase{"GetKey", kit::GetKey, 300000, 3, "\a\a\a\a"},
+                                           ReaderCase{"ReadDoorKey", DoorKey, 300000, 0, "\a"}));
 
 TEST(StuffKeys, WrapsAndDropsKeysWhenTheBufferIsFull) {
     kittest::ResetPc();

@@ -237,9 +237,9 @@ const Row Rows[] = {
          s.Step("x", ArtMark);
          s.Step("\x1b[C\r", HelpPlaying);
          const int second = s.HelpMinutes();
-         EXPECT_GT(first, 0);
-         EXPECT_LE(second, first);
-         EXPECT_LT(second, 60); // the first minute has been counted
+         // A fresh call keeps all its minutes for its first minute.
+         EXPECT_EQ(first, 60);
+         EXPECT_EQ(second, first);
          s.caller.Send("x");
          s.caller.ReadUntilIdle(300);
          s.caller.Send("\x1b");

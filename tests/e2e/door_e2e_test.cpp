@@ -73,8 +73,9 @@ TEST_F(Door, TheCallersMainScreenIsTheLocalScreen) {
     caller.HangUp();
     EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost); // the carrier is gone
     const std::string& bytes = caller.Received();
-    // The screen is cleared first; the status rows never reach the caller.
-    EXPECT_EQ(bytes.find("\x1b[0;1;37;40m\x1b[2J"), 0u);
+    // The screen is cleared and the cursor homed first; the status rows
+    // never reach the caller.
+    EXPECT_EQ(bytes.find("\x1b[0;1;37;40m\x1b[2J\x1b[H"), 0u);
     EXPECT_EQ(bytes.find("VEX-LINER BY"), std::string::npos);
     EXPECT_NE(bytes.find("\x1b[0;1;37;44m Add a line "), std::string::npos);
     ScreenRows callerScreen = CallerScreen(bytes), local = LocalScreen(run.dump);

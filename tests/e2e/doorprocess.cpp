@@ -217,15 +217,7 @@ void Caller::HangUp() {
 }
 
 ScreenRows CallerScreen(std::string_view bytes) {
-    std::string homed;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        homed += bytes[i];
-        if (bytes.compare(i, 4, "\x1b[2J") == 0) {
-            homed += "[2J\x1b[H";
-            i += 3;
-        }
-    }
-    const std::string utf8 = pc::Cp437ToUtf8Stream(homed);
+    const std::string utf8 = pc::Cp437ToUtf8Stream(bytes);
     VTerm* vt = vterm_new(25, 80);
     vterm_set_utf8(vt, 1);
     VTermState* state = vterm_obtain_state(vt);

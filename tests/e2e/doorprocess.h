@@ -90,9 +90,9 @@ struct ScreenCell {
 };
 using ScreenRows = std::vector<std::vector<ScreenCell>>; // [row][column], 25 x 80
 
-// The caller's screen after the bytes: a terminal emulator (libvterm) fed with
-// the CP437 stream made UTF-8, the cursor homed after every ESC [2J as BBS
-// terminals do.
+// The caller's screen after the bytes: a terminal emulator of the VT family
+// (libvterm) fed with the CP437 stream made UTF-8. Such a terminal leaves the
+// cursor where it was on ESC [2J; the door's link homes it after every clear.
 ScreenRows CallerScreen(std::string_view bytes);
 // A dump file of the local screen (4000 bytes).
 ScreenRows LocalScreen(const std::string& dumpFile);

@@ -1,11 +1,13 @@
-// Text from outside the door on the wall: a caller's name from EXITINFO.BBS
-// and names and lines already in vexline.dat that hold terminal controls.
-// No control byte of them reaches the caller; each shows as "?" on both
-// screens, and a whole colour code in a name still colours it.
+// Text from outside the door on the wall: a caller's name from EXITINFO.BBS,
+// names and lines already in vexline.dat, and the menu texts of a hand-made
+// vexline.cfg, all holding terminal controls. No control byte of them
+// reaches the caller; each shows as "?" on both screens, and a whole colour
+// code in a name or a menu text still colours it.
 #include "tests/e2e/doorprocess.h"
 
 #include "kit/state/exitinfo.h"
 #include "platform/runtime/runtime.h"
+#include "records/configrecord.h"
 #include "records/linerstore.h"
 
 #include <gtest/gtest.h>
@@ -127,6 +129,53 @@ TEST(HostileText, ControlsInNamesAndLinesReachNoTerminal) {
         EXPECT_NE(RowText(*s, 7).find("NNNNNNNNNNNNNNNN"), std::string::npos) << RowText(*s, 7);
         EXPECT_EQ(Cells(*s, 8, 3, 16), "Eve?]0;pwn??[6n\xC2\xB7") << RowText(*s, 8);
         EXPECT_EQ(Cells(*s, 8, 21, 2), "hi") << RowText(*s, 8);
+    }
+}
+
+// vexcfg lets nobody type a control into a menu text, but a damaged or
+// hand-made vexline.cfg may hold any byte: the menu's texts are treated as
+// the wall's names are.
+TEST(HostileText, ControlsInTheMenuTextsReachNoTerminal) {
+    DoorSite site;
+    std::string node = site.MakeNode("node1");
+    {
+        const std::string path = site.DoorDir() + "/vexline.cfg";
+        std::string bytes = ReadFile(path);
+        ASSERT_EQ(bytes.size(), sizeof(liner::ConfigRecord));
+        liner::ConfigRecord config;
+        std::memcpy(static_cast<void*>(&config), bytes.data(), sizeof config);
+        config.NewlineText = "\x1b]0;pwn\x07"
+                             "Add";
+        config.HelpText = "\x1b[6nHelp\x7f";
+        config.QuitText = "\x0b[0CQuit\x0b[1"; // a whole code colours, a cut one shows nothing
+        config.NameText = "Name\x1b[2J\x08";
+        WriteFile(path, &config, sizeof config);
+    }
+    DoorRun run = StartDoor(site, node);
+    Caller caller(run.caller);
+    ASSERT_TRUE(caller.ReadUntil(ArtMark));
+    caller.ReadUntilIdle(400);
+    const size_t beforeMenu = caller.Mark();
+    caller.Send("\r");
+    ASSERT_TRUE(caller.ReadUntil("Name?[2J?"));
+    caller.ReadUntilIdle(400);
+    caller.HangUp();
+    EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
+
+    const std::string& bytes = caller.Received();
+    EXPECT_EQ(FirstForeignControl(bytes), "");
+    EXPECT_NE(bytes.find("?]0;pwn?Add"), std::string::npos);
+    EXPECT_NE(bytes.find("?[6nHelp?"), std::string::npos);
+    EXPECT_NE(bytes.find("\x1b[0;1;31;40mQuit"), std::string::npos);
+    EXPECT_EQ(bytes.find("Quit?"), std::string::npos);
+
+    ScreenRows local = LocalScreen(run.dump);
+    ScreenRows seen = CallerScreen(bytes.substr(0, beforeMenu));
+    for (const ScreenRows* s : {&local, &seen}) {
+        bool found = false;
+        for (int row = 1; row <= 23; ++row)
+            found = found || RowText(*s, row).find("?]0;pwn?Add") != std::string::npos;
+        EXPECT_TRUE(found);
     }
 }
 

@@ -19,6 +19,35 @@ std::string Pattern(size_t n) {
     return s;
 }
 
+// Every byte value with a screen clear now and then, which the link follows
+// with a cursor home.
+std::string PatternWithClears(size_t n) {
+    std::string s;
+    for (size_t i = 0; s.size() < n; ++i) {
+        s += static_cast<char>((i * 7 + i / 256) & 0xFF);
+        if (i % 997 == 0) s += "\x1b[2J";
+    }
+    s.resize(n);
+    return s;
+}
+
+// The cursor home after every screen clear taken out again.
+std::string WithoutHomes(const std::string& wire) {
+    const std::string clear = "\x1b[2J", home = "\x1b[H";
+    std::string out;
+    for (size_t i = 0; i < wire.size();) {
+        if (wire.compare(i, clear.size(), clear) == 0) {
+            out += clear;
+            i += clear.size();
+            EXPECT_EQ(wire.compare(i, home.size(), home), 0) << "no home at " << i;
+            i += home.size();
+        } else {
+            out += wire[i++];
+        }
+    }
+    return out;
+}
+
 // What the caller saw, turned back into what the door sent.
 std::string Undo(const std::string& wire, const std::string& options) {
     if (options == ",telnet") {
@@ -65,7 +94,7 @@ TEST_P(BlockWrite, TakesWhatFitsAndEveryTakenCharacterArrives) {
     Configure(peer, GetParam());
 
     // The caller reads nothing yet: the OS and then the driver fill up.
-    std::string source = Pattern(200000), taken;
+    std::string source = PatternWithClears(200000), taken;
     bool partial = false;
     while (!partial && taken.size() < source.size()) {
         std::string piece = source.substr(taken.size(), 3000);
@@ -90,7 +119,7 @@ TEST_P(BlockWrite, TakesWhatFitsAndEveryTakenCharacterArrives) {
     Call(0x06, 0, 0); // hang up, so that the caller sees the end
     caller.join();
     EXPECT_TRUE(eof);
-    EXPECT_EQ(Undo(wire, GetParam()), Seen(taken, GetParam()));
+    EXPECT_EQ(WithoutHomes(Undo(wire, GetParam())), Seen(taken, GetParam()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, BlockWrite, testing::Values("", ",telnet", ",utf8"),

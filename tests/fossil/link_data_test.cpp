@@ -3,6 +3,7 @@
 #include "link_fixture.h"
 
 #include "platform/pc/idle.h"
+#include "platform/runtime/runtime.h"
 
 namespace fossiltest {
 namespace {
@@ -64,6 +65,23 @@ TEST_P(DataTest, CallerHangingUpDropsCarrier) {
     EXPECT_EQ(WriteBlock("lost words"), 10);
     EXPECT_EQ(Call(0x0B, 0, 'x').ax, 1);
     EXPECT_TRUE(OutputEmpty());
+}
+
+// A host that keeps its side of the line open tells of a hang-up with
+// SIGHUP only: the link loses its caller as on an end of file.
+TEST_P(DataTest, AHangUpSignalDropsCarrierWhileTheLineStands) {
+    peer.Send("k");
+    EXPECT_EQ(Receive(1), "k");
+    EXPECT_EQ(WriteBlock("queued"), 6);
+    pc::SetHangUpSeen(true);
+    EXPECT_FALSE(Carrier());
+    EXPECT_EQ(Call(0x02).ax, 0); // the waiting receive gives up
+    EXPECT_EQ(WriteBlock("lost words"), 10);
+    EXPECT_TRUE(OutputEmpty());
+    Flush();
+    pc::SetHangUpSeen(false);
+    pollfd p{peer.fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 200), 0); // nothing of it reached the caller
 }
 
 TEST_P(DataTest, LoweringDtrEndsTheConnectionAfterQueuedOutput) {

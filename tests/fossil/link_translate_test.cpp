@@ -55,14 +55,29 @@ TEST_F(TranslateTest, Utf8LinkTranslatesBothWays) {
     EXPECT_EQ(Receive(3), "\x82?x");
 }
 
-TEST_F(TranslateTest, Utf8LinkHomesTheCursorAfterAScreenClear) {
-    Configure(peer, ",utf8");
-    // The clear may come in pieces; a near miss gets nothing added.
-    EXPECT_EQ(WriteBlock("a\x1b["), 3u);
-    EXPECT_EQ(WriteBlock("2Jb\x1b[2K\x1b\x1b[2J"), 12u);
-    Flush();
-    std::string expected = "a\x1b[2J\x1b[Hb\x1b[2K\x1b\x1b[2J\x1b[H";
-    EXPECT_EQ(peer.Read(expected.size()), expected);
+// Terminals of the VT family leave the cursor where it was on a screen
+// clear, BBS terminals home it: every link sends a cursor home after every
+// ESC [ 2 J, whatever else it translates.
+TEST_F(TranslateTest, EveryLinkHomesTheCursorAfterAScreenClear) {
+    for (const char* options : {"", ",telnet", ",utf8", ",telnet,utf8"}) {
+        SCOPED_TRACE(options);
+        Peer each;
+        MakeSocketPeer(each);
+        Configure(each, options);
+        const bool telnet = std::string(options).find("telnet") != std::string::npos;
+        if (telnet) {
+            EXPECT_EQ(each.Read(Offer.size()), Offer);
+        }
+        // The clear may come in pieces; a near miss gets nothing added.
+        EXPECT_EQ(WriteBlock("a\x1b["), 3u);
+        EXPECT_EQ(WriteBlock("2Jb\x1b[2K\x1b\x1b[2J"), 12u);
+        EXPECT_EQ(WriteBlock("\x1b[2J\x1b[2J"), 8u);
+        Flush();
+        std::string expected = "a\x1b[2J\x1b[Hb\x1b[2K\x1b\x1b[2J\x1b[H\x1b[2J\x1b[H\x1b[2J\x1b[H";
+        EXPECT_EQ(each.Read(expected.size()), expected);
+        pc::ResetFossilDriver();
+        close(each.driverFd);
+    }
 }
 
 TEST_F(TranslateTest, TelnetUtf8LinkKeepsStateAcrossReads) {

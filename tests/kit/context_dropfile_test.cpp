@@ -78,6 +78,13 @@ TEST_F(DropFileTest, LaterReadsKeepTheCountDownAndFollowOnlyChangesOfTheFile) {
     kittest::WriteDorinfo(dir->Path(), d);
     ASSERT_EQ(Read(), pc::ExitNormal);
     EXPECT_EQ(TerminalState.TimeLeft, 47);
+
+    // A gain that would carry the count past its largest value stops there.
+    TerminalState.TimeLeft = 32000;
+    d.timeLeft = "32767";
+    kittest::WriteDorinfo(dir->Path(), d);
+    ASSERT_EQ(Read(), pc::ExitNormal);
+    EXPECT_EQ(TerminalState.TimeLeft, 32767);
 }
 
 TEST_F(DropFileTest, EmptyLastNamesGiveTheFirstNameAlone) {

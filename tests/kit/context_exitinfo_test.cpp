@@ -122,7 +122,11 @@ TEST_F(ExitInfoTest, TimeChangesKeepBothFilesInStep) {
         {false, 60, 60, 10, 60, 0, 70, 0, "0"},
         {false, 100, 60, 10, 20, 65496, 110, -80, "0"},
         {true, 5, 40000, 0, 5, 40005, -5, 10, "0"},
-        {true, 32767, 1, 0, 1, 32768, -32767, -32768, "0"},
+        // The sums stop at the largest and smallest minutes instead of
+        // wrapping: the sysop's PgUp on a caller with 32767 minutes.
+        {true, 5, 32767, 0, 32767, 32767, -5, 32767, "32767"},
+        {true, 32767, 1, 0, 1, 32767, -32767, 32767, "32767"},
+        {false, 5, 60, 32765, -32766, 55, 32767, -32768, "55"},
     };
     for (const auto& c : cases) {
         original.TimeLimit = c.limit;

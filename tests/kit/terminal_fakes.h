@@ -137,11 +137,13 @@ class TerminalTest : public ::testing::Test {
         kit::TerminalState.LocalMode = false;
         kit::TerminalState.GraphicsMode = ansi ? 1 : 0;
     }
-    // Lets the supervision's minute tick pass for the current minute, so a
-    // test sees only the ticks it causes.
+    // The supervision as a tick at this moment leaves it: the call's minute
+    // begins now and the status line's five-second slot is the current one,
+    // so a test sees only the ticks it causes.
     void SettleClock() {
         pc::DosTime t = clock.Time();
-        kit::TerminalState.LastMinute = static_cast<uint16_t>(t.hour * 60 + t.minute);
+        kit::TerminalState.MinuteMarkSet = true;
+        kit::TerminalState.MinuteMarkMs = clock.MonotonicMs();
         kit::TerminalState.LastSlot = static_cast<uint16_t>((t.minute * 60 + t.second) / 5);
     }
 

@@ -20,15 +20,59 @@ class SupervisionTest : public TerminalTest {
     }
 };
 
-TEST_F(SupervisionTest, FirstTickAfterStartLowersTimeLeft) {
+// The call's minutes run on the monotonic clock from the door's first tick:
+// a fresh call keeps all its minutes for a whole minute, wherever in the
+// clock's minute it began, and time that passed without a tick (a child
+// program) is counted in full.
+TEST_F(SupervisionTest, AFreshCallKeepsItsMinutesForAWholeMinute) {
     TerminalState.TimeLeft = 30;
     kit::CheckStatus();
-    EXPECT_EQ(TerminalState.TimeLeft, 29);
+    EXPECT_EQ(TerminalState.TimeLeft, 30);
+    clock.Advance(30000); // 12:01:00, a new minute of the clock of day
+    kit::CheckStatus();
+    EXPECT_EQ(TerminalState.TimeLeft, 30);
+    clock.Advance(29999);
+    kit::CheckStatus();
+    EXPECT_EQ(TerminalState.TimeLeft, 30);
+    clock.Advance(1);
     kit::CheckStatus();
     EXPECT_EQ(TerminalState.TimeLeft, 29);
-    clock.Advance(30000); // 12:01:00
+    clock.Advance(150000);
     kit::CheckStatus();
-    EXPECT_EQ(TerminalState.TimeLeft, 28);
+    EXPECT_EQ(TerminalState.TimeLeft, 27);
+}
+
+// Steps of the clock of day (NTP, a changed time zone, a resumed machine)
+// take no minute of the call and none of an idle caller's allowance: five
+// steps while the caller waits 55 seconds.
+TEST_F(SupervisionTest, StepsOfTheClockOfDayTakeNoMinutes) {
+    Remote(true);
+    SettleClock();
+    const pc::DosTime steps[] = {
+        {12, 5, 0, 0}, {11, 0, 0, 0}, {23, 59, 59, 0}, {0, 0, 1, 0}, {12, 1, 0, 0}};
+    const int64_t start = clock.MonotonicMs();
+    size_t stepped = 0;
+    bool typed = false;
+    Fake.onCall = [&] {
+        const int64_t waited = clock.MonotonicMs() - start;
+        if (stepped < std::size(steps) && waited >= 10000 * int64_t(stepped + 1))
+            clock.Set(steps[stepped++]);
+        if (!typed && waited >= 55000) {
+            Fake.input.push_back('k');
+            typed = true;
+        }
+    };
+    char key = 0;
+    EXPECT_EQ(RunKit([&] { key = kit::GetKey(); }), pc::ExitNormal);
+    EXPECT_EQ(key, 'k');
+    EXPECT_EQ(stepped, std::size(steps));
+    EXPECT_EQ(TerminalState.TimeLeft, 60);
+    EXPECT_EQ(TerminalState.InactivityLeft, 5);
+    EXPECT_EQ(BellCount(), 0);
+    // The call's own minute still comes a minute after it began.
+    clock.Advance(5000);
+    kit::CheckStatus();
+    EXPECT_EQ(TerminalState.TimeLeft, 59);
 }
 
 TEST_F(SupervisionTest, LastMinuteEndsWithCode2AtTheNextMinuteEvenDuringOutput) {
@@ -44,7 +88,7 @@ TEST_F(SupervisionTest, LastMinuteEndsWithCode2AtTheNextMinuteEvenDuringOutput) 
         }
     });
     EXPECT_EQ(code, pc::ExitTimeUp);
-    EXPECT_EQ(lines, 30); // 12:00:30 to 12:00:59
+    EXPECT_EQ(lines, 60); // a whole minute from the call's start at 12:00:30
     EXPECT_EQ(TerminalState.TimeLeft, 0);
 }
 
@@ -55,6 +99,37 @@ TEST_F(SupervisionTest, CarrierLossEndsWithCode1AndStopsOutput) {
     EXPECT_EQ(RunKit([] { kit::WriteColor(0, 7, 0, "gone"); }), pc::ExitCarrierLost);
     EXPECT_TRUE(TerminalState.LocalMode);
     EXPECT_EQ(Fake.Count(0x19), 0);
+}
+
+// The exit hook of the hang-up test: the farewell's output ticks again.
+int ticksInHook = 0;
+void TickingHook() {
+    kit::CheckStatus();
+    ++ticksInHook;
+}
+
+// A hang-up signal means the caller is gone, also when the line still
+// stands (the fake driver keeps its carrier) and in a local call, whose
+// caller is the sysop at the terminal that hung up. The exit procedure's own
+// output is not ended again.
+TEST_F(SupervisionTest, AHangUpEndsTheCallAsALostCarrier) {
+    for (bool local : {false, true}) {
+        SCOPED_TRACE(local ? "local" : "remote");
+        TerminalState.LocalMode = local;
+        pc::ExitProc = nullptr;
+        ticksInHook = 0;
+        kit::DoorState.ExitHook = TickingHook;
+        kit::InstallKitExitProc();
+        pc::SetHangUpSeen(true);
+        const int code = RunKit([] {
+            for (int i = 0; i < 100; ++i) kit::WriteColor(0, 7, 0, ".");
+        });
+        pc::SetHangUpSeen(false);
+        EXPECT_EQ(code, pc::ExitCarrierLost);
+        EXPECT_EQ(ticksInHook, 1);
+        EXPECT_TRUE(TerminalState.LocalMode);
+        EXPECT_EQ(Fake.Count(0x19), 0);
+    }
 }
 
 TEST_F(SupervisionTest, IdleCallerHearsOneBellThenThreeAndIsEndedWithCode3) {
@@ -73,11 +148,12 @@ TEST_F(SupervisionTest, IdleCallerHearsOneBellThenThreeAndIsEndedWithCode3) {
     EXPECT_EQ(RunKit([] { kit::GetKey(); }), pc::ExitInactive);
     EXPECT_EQ(bellsAtWarning, 0);
     EXPECT_EQ(Fake.sent, "\a\a\a\a");
-    // Wait began 12:00:30: minute boundaries at 12:01 .. 12:05; the warning
-    // comes at 12:04 (one minute left), the end at 12:05 plus one second.
-    EXPECT_EQ(warnedAt - start, 210000);
-    EXPECT_GE(clock.MonotonicMs() - start, 271000);
-    EXPECT_LT(clock.MonotonicMs() - start, 272000);
+    // The allowance runs from the start of the wait: the warning comes four
+    // minutes after it (one minute left), the end after five minutes and
+    // the one second of the bells.
+    EXPECT_EQ(warnedAt - start, 240000);
+    EXPECT_GE(clock.MonotonicMs() - start, 301000);
+    EXPECT_LT(clock.MonotonicMs() - start, 302000);
     EXPECT_FALSE(TerminalState.KeyWaiting);
 }
 
@@ -126,6 +202,7 @@ TEST_F(SupervisionTest, TimeOutsideKeyWaitsIsNotInactivity) {
         kit::WriteColor(0, 7, 0, ".");
         clock.Advance(1000);
     }
+    kit::CheckStatus();
     EXPECT_EQ(TerminalState.TimeLeft, 50);
     EXPECT_EQ(TerminalState.InactivityLeft, 5);
     Fake.sent.clear();
@@ -139,7 +216,7 @@ TEST_F(SupervisionTest, TimeOutsideKeyWaitsIsNotInactivity) {
 TEST_F(SupervisionTest, KeyInTheLastMinuteComesAfterTheWarningBell) {
     Remote(true);
     SettleClock();
-    TypeAfter(clock, 220000, 'n'); // 12:04:10, after the 12:04 warning
+    TypeAfter(clock, 250000, 'n'); // after the warning at four minutes
     char key = 0;
     EXPECT_EQ(RunKit([&] { key = kit::GetKey(); }), pc::ExitNormal);
     EXPECT_EQ(key, 'n');

@@ -1,11 +1,15 @@
-// The exit chain, halts inside exit procedures, run-time errors and the
-// I/O check.
+// The exit chain, halts inside exit procedures, run-time errors, the I/O
+// check and the signals.
+#include "platform/pc/idle.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
 
+#include <chrono>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -128,6 +132,55 @@ TEST(ChildProgram, CtrlCAtTheTerminalWhileAChildRunsIsTheChildsOnly) {
     EXPECT_EQ(code, pc::ExitNormal);
     EXPECT_EQ(childExit, 3);
     std::signal(SIGINT, SIG_DFL);
+}
+
+} // namespace
+
+namespace {
+
+int64_t waitedMs[2] = {-1, -1};
+bool hungUp = false;
+
+int64_t SteadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A hang-up is noted, not fatal, and ends a wait at once: one that came
+// before the wait began as well as one that comes while it blocks.
+TEST(HangUp, IsNotedAndEndsAWaitAtOnce) {
+    static char name[] = "runtime_test";
+    static char* argv[] = {name, nullptr};
+    pc::SetHangUpSeen(false);
+    int code = pc::RunProgram(1, argv, [] {
+        raise(SIGHUP);
+        int64_t start = SteadyMs();
+        pc::Idle(3000);
+        waitedMs[0] = SteadyMs() - start;
+        hungUp = pc::HangUpSeen();
+
+        const pid_t parent = getpid();
+        const pid_t child = fork();
+        if (child == 0) {
+            usleep(200000);
+            kill(parent, SIGHUP);
+            _exit(0);
+        }
+        start = SteadyMs();
+        pc::Idle(3000);
+        waitedMs[1] = SteadyMs() - start;
+        waitpid(child, nullptr, 0);
+    });
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    pc::SetHangUpSeen(false);
+    EXPECT_EQ(code, pc::ExitNormal);
+    EXPECT_TRUE(hungUp);
+    EXPECT_LT(waitedMs[0], 100);
+    EXPECT_GE(waitedMs[1], 150);
+    EXPECT_LT(waitedMs[1], 1000);
 }
 
 } // namespace
