@@ -48,10 +48,27 @@ bool IsControl(char c) {
     return b < 0x20 || b == 0x7F;
 }
 
+bool IsHex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+bool KitCodeAt(std::string_view s, size_t i) {
+    return s[i] == '\x0b' && i + 3 < s.size() && s[i + 1] == '[' && IsHex(s[i + 2]) &&
+           IsHex(s[i + 3]);
+}
+
+// The text without control characters, and without the door's embedded
+// colour codes (Ctrl-K, "[", two hexadecimal digits), which a name from the
+// BBS's user record may hold and which mean nothing elsewhere.
 std::string Printable(std::string_view s) {
     std::string out;
-    for (char c : s)
-        if (!IsControl(c)) out += c;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (KitCodeAt(s, i)) {
+            i += 3;
+            continue;
+        }
+        if (!IsControl(s[i])) out += s[i];
+    }
     return out;
 }
 
@@ -116,12 +133,16 @@ template <size_t N> void PutPlain(pc::PString<N>& field, std::string_view text, 
 Message ComposeLine(const Station& station, const OutgoingLine& line, uint32_t serial,
                     const Address& dest) {
     Message m = Envelope(station, line.utcSeconds, line.offsetMinutes, dest);
-    const std::string author = Printable(line.author.substr(0, AuthorLength));
+    const std::string author = Printable(line.author).substr(0, AuthorLength);
     m.to = LineTo;
     m.from = author;
     m.subject = LineSubject;
     std::string text, colors;
     for (size_t i = 0; i < line.text.size() && text.size() < TextLength; ++i) {
+        if (KitCodeAt(line.text, i)) {
+            i += 3;
+            continue;
+        }
         if (IsControl(line.text[i])) continue;
         text += line.text[i];
         colors += i < line.colors.size() ? line.colors[i] : '\0';
@@ -173,9 +194,10 @@ std::optional<WallMessage> ReadWallMessage(const Message& m, std::string_view ar
         w.colors = coloured.colors;
         PutPlain(w.author, author, cs);
         PutPlain(w.bbsName, source.empty() ? OriginName(view.origin) : source, cs);
-    } else if (SameNoCase(to, RetractTo) && !Trim(view.reply).empty()) {
+    } else if (SameNoCase(to, RetractTo)) {
         w.kind = WallMessage::Kind::Retraction;
         PutPlain(w.reply, view.reply, cs);
+        if (w.reply.empty()) return std::nullopt; // it names no line
         PutPlain(w.bbsName, OriginName(view.origin), cs);
     } else {
         return std::nullopt;

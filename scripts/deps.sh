@@ -19,6 +19,7 @@ VEX_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev   # tests and benchmarks
   tmux socat inetutils-telnet xvfb xdotool x11-apps clang-format strace
   lrzsz                                # a real sz and rz for the file transfer tests
+  binkd crashmail                      # a real FTN mailer and tosser for the inter-BBS wall's tests
   systemd                              # systemd-socket-activate, for the telnet node's units
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer is in the runtime package)
 )

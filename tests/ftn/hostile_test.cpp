@@ -123,3 +123,20 @@ TEST(HostileMessages, AThousandHostileMessagesInOnePacketAllComeOutClean) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(HostileMessages, ARetractionWhoseReplyIsOnlyControlsNamesNoLine) {
+    ftn::Message m;
+    m.to = "VEXLINE";
+    for (const char* reply : {"\x19", "\x1b[2J", " \x01 "}) {
+        m.text = std::string("AREA:FSX_DAT\r\x01MSGID: 21:1/2 1\r\x01REPLY: ") + reply + "\r";
+        EXPECT_FALSE(ftn::ReadWallMessage(m, "FSX_DAT").has_value()) << reply;
+    }
+    m.text = "AREA:FSX_DAT\r\x01MSGID: 21:1/2 1\r\x01REPLY: 21:1/2 \x1b[0m9\r";
+    auto w = ftn::ReadWallMessage(m, "FSX_DAT");
+    ASSERT_TRUE(w.has_value());
+    EXPECT_EQ(w->reply, "21:1/2 9");
+}
+
+} // namespace

@@ -219,3 +219,22 @@ TEST(Oneliner, APacketGivesEachMsgidOnceAndLeavesOutTheWallsOwnLines) {
 }
 
 } // namespace
+
+namespace {
+
+// A name from the BBS's user record may hold the kit's embedded colour
+// codes (Ctrl-K, "[", two hexadecimal digits); they are the door's own
+// and mean nothing to another wall.
+TEST(Oneliner, TheKitsColourCodesInANameStayAtHome) {
+    ftn::Station s = StationA();
+    s.bbsName = "\x0b[0EAlpha\x0b[07 BBS";
+    const ftn::Message m =
+        ftn::ComposeLine(s, {"h\x0b[0Ci", "", "\x0b[0FJoe\x0b[1c Caller", When, 0}, 1, NodeA);
+    EXPECT_EQ(m.from, "Joe Caller");
+    EXPECT_NE(m.text.find("\rAuthor: Joe Caller\r"), std::string::npos);
+    EXPECT_NE(m.text.find("\rSource: Alpha BBS\r"), std::string::npos);
+    EXPECT_NE(m.text.find(" * Origin: Alpha BBS (21:1/100.1)\r"), std::string::npos);
+    EXPECT_NE(m.text.find("\rOneliner: |07hi\r"), std::string::npos);
+}
+
+} // namespace
