@@ -9,7 +9,6 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <regex>
 #include <sstream>
 #include <unistd.h>
 
@@ -88,7 +87,9 @@ TEST_F(HandingTest, APacketGoesIntoTheInboundUnderAnEightDigitName) {
     const std::vector<std::string> names = Names(dir / "in");
     ASSERT_EQ(names.size(), 2u); // no temporary file stays
     for (const std::string& n : names) {
-        EXPECT_TRUE(std::regex_match(n, std::regex("[0-9a-f]{8}\\.pkt"))) << n;
+        EXPECT_TRUE(n.size() == 12 && n.find_first_not_of("0123456789abcdef") == 8 &&
+                    n.substr(8) == ".pkt")
+            << n;
     }
     EXPECT_EQ(Get(first.path), packet);
     EXPECT_EQ(ftn::WritePacketInto((dir / "missing").string(), packet).outcome,
