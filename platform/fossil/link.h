@@ -2,6 +2,7 @@
 // descriptors, the transmit and receive buffers, the telnet and UTF-8
 // translation, carrier and DTR.
 #pragma once
+#include "platform/fossil/brightcolour.h"
 #include "platform/fossil/config.h"
 #include "platform/fossil/fossil.h"
 #include "platform/fossil/ring.h"
@@ -76,7 +77,10 @@ class Link {
     int WaitChar();
     // Waits (idle) until the transmit buffer has drained to the OS.
     void WaitDrained();
-    void PurgeOutput() { tx_.Clear(); }
+    void PurgeOutput() {
+        tx_.Clear();
+        bright_.Reset();
+    }
     void PurgeInput() { rx_.Clear(); }
     void SetDtr(bool raise);
     void SetFlowControl(bool ctsRts);
@@ -118,6 +122,8 @@ class Link {
     void Deliver(const uint8_t* data, size_t n);
     void Queue(const uint8_t* data, size_t n) { tx_.Write(data, n); }
     size_t Encode(const uint8_t* data, size_t n);
+    size_t EncodeBright(const uint8_t* data, size_t n);
+    void ReleaseHeld();
     void Lost();
     bool WantInput() const { return rx_.Free() > (setting_.utf8 ? 1u : 0u); }
     void NoteQueued(bool wasEmpty);
@@ -139,6 +145,8 @@ class Link {
     Ring<ReceiveSize> rx_;
     TelnetReader telnet_;
     Utf8Reader utf8_;
+    BrightColours bright_;            // a UTF-8 link's colours
+    std::string colourOut_;           // scratch for EncodeBright
     std::string data_, reply_, text_; // scratch for Deliver
     size_t wanted_ = 0;               // entries added by the last Want
     bool wantIn_ = false, wantOut_ = false, shared_ = false;

@@ -4,13 +4,16 @@
 // without ANSI.
 #include "tests/e2e/doorprocess.h"
 
+#include "platform/pc/cp437.h"
 #include "platform/runtime/runtime.h"
 
 #include <gtest/gtest.h>
+#include <vterm.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -32,6 +35,59 @@ bool WaitForFile(const std::string& path, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return false;
+}
+
+// The foreground colour index (0-15) of every cell of a terminal of today
+// fed with the UTF-8 bytes: bold is a heavier font there, not a brighter
+// colour (libvterm's default, xterm with boldColors off).
+std::vector<std::vector<int>> ForegroundsOfToday(std::string_view utf8) {
+    VTerm* vt = vterm_new(25, 80);
+    vterm_set_utf8(vt, 1);
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    vterm_screen_reset(screen, 1);
+    vterm_input_write(vt, utf8.data(), utf8.size());
+    std::vector<std::vector<int>> rows(25, std::vector<int>(80, -1));
+    for (int r = 0; r < 25; ++r)
+        for (int c = 0; c < 80; ++c) {
+            VTermScreenCell cell;
+            vterm_screen_get_cell(screen, VTermPos{r, c}, &cell);
+            if (VTERM_COLOR_IS_INDEXED(&cell.fg)) rows[r][c] = cell.fg.indexed.idx;
+        }
+    vterm_free(vt);
+    return rows;
+}
+
+// The main screen's dark grey (the art's tagline on row 4 and the menu's
+// hint on row 22) and white (the highlighted item): on a CP437 link a
+// terminal that does not brighten bold draws them black on black and light
+// grey; on a UTF-8 link they are dark grey and white.
+TEST(CallerTerminals, DarkGreyShowsOnAUtf8TerminalThatDrawsBoldWithoutBrightening) {
+    const struct {
+        const char* options;
+        int grey, white; // the colour indexes the terminal draws
+    } links[] = {{"", 0, 7}, {",utf8", 8, 15}, {",telnet,utf8", 8, 15}};
+    for (const auto& link : links) {
+        SCOPED_TRACE(link.options);
+        DoorSite site;
+        std::string node = site.MakeNode("node1");
+        int sv[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+        DoorRun run = StartDoorOnLink(site, node, sv[1], sv[0], link.options);
+        Caller caller(run.caller);
+        ASSERT_TRUE(caller.ReadUntil(link.grey ? "vexline door suite" : ArtMark));
+        caller.ReadUntilIdle(400);
+        std::string bytes = caller.Received();
+        if (!link.grey) bytes = pc::Cp437ToUtf8Stream(bytes);
+        const std::string iac = "\xff";
+        for (size_t at = bytes.find(iac); at != std::string::npos; at = bytes.find(iac))
+            bytes.erase(at, 3); // the telnet offer
+        const auto fg = ForegroundsOfToday(bytes);
+        EXPECT_EQ(fg[3][2], link.grey) << "the tagline";
+        EXPECT_EQ(fg[21][12], link.grey) << "the menu hint";
+        EXPECT_EQ(fg[19][12], link.white) << "the highlighted item";
+        caller.HangUp();
+        EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
+    }
 }
 
 // The sysop's shell (Alt-J) takes the sysop's terminal while the caller
