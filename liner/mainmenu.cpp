@@ -13,6 +13,7 @@
 #include "kit/terminal/showfile.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
+#include "liner/notice.h"
 #include "liner/screenpos.h"
 #include "liner/wall.h"
 #include "liner/wallsave.h"
@@ -22,6 +23,7 @@
 #include "records/doorfiles.h"
 #include "records/linerstore.h"
 
+#include <algorithm>
 #include <string>
 
 namespace liner {
@@ -91,18 +93,35 @@ int SubMenu(int first, int16_t& choice) {
     }
 }
 
+// The columns a text takes: its embedded colour codes take none, as the
+// door's output removes them.
+int VisibleWidth(std::string_view text) {
+    std::string shown(text);
+    for (size_t p = shown.find("\x0B["); p != std::string::npos;
+         p = shown.find("\x0B[", p > 0 ? p - 1 : 0))
+        shown.erase(p, std::min<size_t>(4, shown.size() - p));
+    return static_cast<int>(shown.size());
+}
+
+// A spent "Add a line" says why it does nothing. A line that could not be
+// saved stays in the save choice until it is saved or given up.
 void AddALine() {
-    if (!LinerState.AddAllowed) return;
+    if (!LinerState.AddAllowed) {
+        Notice(SpentLineText, Lo8(Config.Foreground));
+        ParkMenuCursor();
+        return;
+    }
     ClearPromptBar();
     if (SubMenu(4, LinerState.SignChoice) == 1)
         LinerState.SignWithName = true;
     else
         LinerState.SignWithHandle = true;
     AddLine();
-    ClearPromptBar();
-    if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();
-    if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
-    SaveNewLine();
+    do {
+        ClearPromptBar();
+        if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();
+        if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
+    } while (!SaveNewLine());
     console::RestartPending = true;
 }
 
@@ -113,6 +132,21 @@ void HighlightItem(int item) {
 }
 void PlainItem(int item) {
     DrawItem(item, false);
+}
+
+void ParkMenuCursor() {
+    const int entry = OptionPos + 2; // item 3, the last one drawn
+    const int column = Config.XPos[entry] + VisibleWidth(Config.QuitText.view());
+    MoveTo(std::min(column, 80), Config.YPos[entry]);
+}
+
+bool SysopAddsALine() {
+    // The caller's name as the drop-file reader read it: the kit's copy.
+    if (kit::DoorState.ExitInfo.Name.view() != ConfigRa.Sysop.view()) return false;
+    LinerState.AddAllowed = true;
+    console::RestartPending = true;
+    LinerState.LastKey = pc::KeyEsc;
+    return true;
 }
 
 void DrawMainMenu() {
@@ -165,13 +199,7 @@ void ShowHelp() {
 void MainMenu() {
     LinerState.LastKey = ReadKey();
     switch (LinerState.LastKey) {
-    case GraveAccent:
-        // The caller's name as the drop-file reader read it: the kit's copy.
-        if (kit::DoorState.ExitInfo.Name.view() != ConfigRa.Sysop.view()) return;
-        LinerState.AddAllowed = true;
-        console::RestartPending = true;
-        LinerState.LastKey = pc::KeyEsc;
-        return;
+    case GraveAccent: SysopAddsALine(); return;
     case pc::ScanLeft:
     case pc::ScanRight:
         LinerState.MenuItem = static_cast<int16_t>(LinerState.MenuItem +

@@ -133,6 +133,7 @@ void RunCycle() {
     kit::ShowFile("vexline.ans", kit::DoorState.ProgramDir.view());
     DrawMainMenu();
     DrawWall();
+    ParkMenuCursor();
     do {
         MainMenu();
     } while (LinerState.LastKey != pc::KeyEsc && !console::RestartPending);
