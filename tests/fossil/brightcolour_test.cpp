@@ -38,7 +38,11 @@ TEST(BrightColours, BoldColoursGoOutAsBrightCodesAndTheRestAsItStands) {
         // Not colours: unchanged.
         {"a cursor position", "\x1b[1;30H\x1b[2J", "\x1b[1;30H\x1b[2J"},
         {"a private mode", "\x1b[?25l\x1b[>4;1m", "\x1b[?25l\x1b[>4;1m"},
-        {"an escape without [", "\x1b" "M\x1b\x1b[1;30m", "\x1b" "M\x1b\x1b[1;90m"},
+        {"an escape without [",
+         "\x1b"
+         "M\x1b\x1b[1;30m",
+         "\x1b"
+         "M\x1b\x1b[1;90m"},
         {"a sequence broken by a line end", "\x1b[0;1\r\n\x1b[1;30m", "\x1b[0;1\r\n\x1b[1;90m"},
         {"CP437 text", "\xdb\xb1\x1b[1;34m\xfe", "\xdb\xb1\x1b[1;94m\xfe"},
         {"an overlong sequence", "\x1b[1;30;00000000000000000000000000000000m",
