@@ -111,40 +111,75 @@ TEST_F(CallerWords, TheMainScreensCursorRestsBehindTheMenu) {
 
 // Another node holds the wall for the whole wait: the caller reads that the
 // line is being saved, then why it was not; the line stays, and the next
-// Save puts it on the wall.
+// Save puts it on the wall. The same for a caller without ANSI.
 TEST_F(CallerWords, ALineTheBusyWallRefusedIsKeptAndSavedAgain) {
-    HoldLock();
-    liner::WatchCallerDuringStoreWaits(); // as the program's start does
-    CallerTypes("\r\rHi there\r\r");
-    bool retried = false, left = false;
+    const struct {
+        const char* what;
+        const char* graphics;
+        std::string keys, again; // to the save; the second save
+        const char* clear;       // the screen clear this caller gets
+        const char* mainScreen;  // a text of the main screen
+    } cases[] = {
+        {"ANSI", "1", "\r\rHi there\r\r", "\r", "\x1b[2J", ArtMark},
+        {"plain", "0", "anHi there\rs", "s", "\f", "[Q]uit: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dorinfo.graphics = c.graphics;
+        WriteStore(liner::LinerStoreRecord{});
+        Fake = termtest::FakeFossilState{};
+        HoldLock();
+        liner::WatchCallerDuringStoreWaits(); // as the program's start does
+        CallerTypes(c.keys);
+        bool retried = false, left = false;
+        whenCalled = [&] {
+            if (!retried && Fake.sent.find(Busy) != std::string::npos && Fake.input.empty()) {
+                retried = true;
+                ReleaseLock();
+                CallerTypes(c.again);
+            }
+            if (retried && !left && Count(Fake.sent, c.mainScreen) == 2) {
+                left = true;
+                CallerTypes("\x1b");
+            }
+        };
+        EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
+        ASSERT_TRUE(retried);
+        const std::string& sent = Fake.sent;
+        const size_t saving = sent.find(liner::SavingText);
+        const size_t busy = sent.find(Busy);
+        ASSERT_NE(saving, std::string::npos);
+        EXPECT_LT(saving, busy);
+        // The save choice again, on the same screen, the line still on it.
+        const size_t choice = sent.find("ave the line", busy);
+        ASSERT_NE(choice, std::string::npos);
+        EXPECT_EQ(sent.substr(busy, choice - busy).find(c.clear), std::string::npos);
+        const liner::LinerStoreRecord wall = StoreOnDisk();
+        EXPECT_EQ(wall.Names[0].str(), "John Smith");
+        EXPECT_EQ(wall.Lines[0].str(), "Hi there");
+        EXPECT_EQ(wall.Colors[0].str(), std::string(8, '\x0B'));
+        EXPECT_FALSE(liner::LineNotSaved());
+        EXPECT_NE(sent.find(liner::AdvertLine1, sent.rfind(c.clear)), std::string::npos);
+    }
+}
+
+// The spent line's word for a caller without ANSI: on a line of its own,
+// the menu again below it.
+TEST_F(CallerWords, APlainCallersSpentAddALineSaysWhyToo) {
+    dorinfo.graphics = "0";
+    CallerTypes("anHi\rs");
+    bool again = false;
     whenCalled = [&] {
-        if (!retried && Fake.sent.find(Busy) != std::string::npos && Fake.input.empty()) {
-            retried = true;
-            ReleaseLock();
-            CallerTypes("\r");
-        }
-        if (retried && !left && Count(Fake.sent, ArtMark) == 2) {
-            left = true;
-            CallerTypes("\x1b");
+        if (!again && Count(Fake.sent, "[Q]uit: ") == 2) {
+            again = true;
+            CallerTypes("a\x1b");
         }
     };
     EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
-    ASSERT_TRUE(retried);
-    const std::string& sent = Fake.sent;
-    const size_t saving = sent.find(liner::SavingText);
-    const size_t busy = sent.find(Busy);
-    ASSERT_NE(saving, std::string::npos);
-    EXPECT_LT(saving, busy);
-    // The save choice again, on the same screen, the line still on it.
-    const size_t choice = sent.find("Save the line", busy);
-    ASSERT_NE(choice, std::string::npos);
-    EXPECT_EQ(sent.substr(busy, choice - busy).find("\x1b[2J"), std::string::npos);
-    const liner::LinerStoreRecord wall = StoreOnDisk();
-    EXPECT_EQ(wall.Names[0].str(), "John Smith");
-    EXPECT_EQ(wall.Lines[0].str(), "Hi there");
-    EXPECT_EQ(wall.Colors[0].str(), std::string(8, '\x0B'));
-    EXPECT_FALSE(liner::LineNotSaved());
-    EXPECT_NE(sent.find(liner::AdvertLine1, sent.rfind("\x1b[2J")), std::string::npos);
+    const std::string told = std::string("[Q]uit: Add a line\r\n") + liner::SpentLineText +
+                             "\r\n[A]dd a line  [H]elp  [Q]uit: \r\n";
+    EXPECT_NE(Fake.sent.find(told), std::string::npos);
+    EXPECT_EQ(Count(Fake.sent, "Sign with [N]ame"), 1);
 }
 
 } // namespace
