@@ -90,6 +90,39 @@ TEST(CallerTerminals, DarkGreyShowsOnAUtf8TerminalThatDrawsBoldWithoutBrightenin
     }
 }
 
+// A caller without ANSI on a telnet client of today: lines, no escape
+// sequence, the line saved; the CP437 of the notices as UTF-8.
+TEST(CallerTerminals, APlainCallerOnTelnetReadsLinesAndAddsOne) {
+    DoorSite site;
+    std::string node = site.MakeNode("node1", {"--ansi", "0", "--name", "Tele Type"});
+    int sv[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
+    DoorRun run = StartDoorOnLink(site, node, sv[1], sv[0], ",telnet,utf8");
+    Caller caller(run.caller);
+    const std::string menu = "[A]dd a line  [H]elp  [Q]uit: ";
+    ASSERT_TRUE(caller.ReadUntil(menu));
+    caller.Send("a");
+    ASSERT_TRUE(caller.ReadUntil("Sign with [H]andle: "));
+    caller.Send("n");
+    ASSERT_TRUE(caller.ReadUntil("Esc leaves):\r\n"));
+    caller.Send("from a teletypo\x7f"
+                "e\r"); // DEL is Backspace
+    ASSERT_TRUE(caller.ReadUntil("[A]bort: "));
+    caller.Send("s");
+    ASSERT_TRUE(caller.ReadUntil("Tele Type         from a teletype\r\n"));
+    caller.ReadUntilIdle(400); // the rest of the next main screen
+    EXPECT_EQ(caller.Received().substr(caller.Received().size() - menu.size()), menu);
+    caller.Send("q");
+    caller.ReadUntilIdle(1500, 10000);
+    EXPECT_EQ(WaitExit(run), pc::ExitNormal);
+    const std::string& got = caller.Received();
+    const size_t first = got.find("\f"); // after the telnet offer: the first screen
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(got.find('\x1b', first), std::string::npos) << "an escape sequence";
+    EXPECT_NE(got.find("\u25a0 vexline: VEX-LINER, vexcfg and vexad - thanks for calling"),
+              std::string::npos);
+}
+
 // The sysop's shell (Alt-J) takes the sysop's terminal while the caller
 // waits: the notice the caller got is whole, line end and colour after it
 // included, while the shell still runs.

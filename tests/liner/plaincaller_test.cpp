@@ -55,8 +55,9 @@ TEST_F(PlainCaller, AWholeCallReadsAsLinesOnATeletype) {
     wall.Names[0] = "Newcomer";
     wall.Lines[0] = "Hi vt100";
     wall.Colors[0] = "\x09\x0A";
-    wall.Names[1] = "Ann\x0B[0CCaller"; // a colour code in a name
-    wall.Lines[1] = "Hello @FIRST@\x1b[2J"; // a macro (the first name as the drop file has it); an escape that must not act
+    wall.Names[1] = "Ann\x0B[0CCaller";     // a colour code in a name
+    wall.Lines[1] = "Hello @FIRST@\x1b[2J"; // a macro (the first name as the drop file has it); an
+                                            // escape that must not act
     WriteStore(wall);
     // Help and back; add a line signed with the name: five digits typed, one
     // refused, a Backspace; save; Esc at the next main screen.
@@ -163,18 +164,27 @@ TEST(PlainMenus, KeysComeFromTheWordsThatTellTheOptionsApart) {
         const char* keys;
     } cases[] = {
         {{" Add a line ", " Help ", " Quit "}, "[A]dd a line  [H]elp  [Q]uit: ", "AHQ"},
-        {{" Sign with name ", " Sign with handle "}, "Sign with [N]ame  Sign with [H]andle: ",
+        {{" Sign with name ", " Sign with handle "},
+         "Sign with [N]ame  Sign with [H]andle: ",
          "NH"},
         {{" Save the line ", " Abort "}, "[S]ave the line  [A]bort: ", "SA"},
         // Colour codes take no room; a control is its stand-in.
-        {{"\x0B[1E" "Add\x0B[0C it", "He\x07lp"}, "[A]dd it  [H]e?lp: ", "AH"},
+        {{"\x0B[1E"
+          "Add\x0B[0C it",
+          "He\x07lp"},
+         "[A]dd it  [H]e?lp: ",
+         "AH"},
         // The same first words: the next one that differs.
         {{"Go on", "Go back"}, "Go [O]n  Go [B]ack: ", "OB"},
         // Nothing tells them apart, or the same letter twice: numbers.
         {{"Same", "same"}, "[1] Same  [2] same: ", "12"},
         {{"Alpha", "Also"}, "[1] Alpha  [2] Also: ", "12"},
         {{"", "Quit"}, "[1]  [2] Quit: ", "12"},
-        {{"\x81" "ber", "Quit"}, "\x81[B]er  [Q]uit: ", "BQ"}, // a key the caller can type
+        {{"\x81"
+          "ber",
+          "Quit"},
+         "\x81[B]er  [Q]uit: ",
+         "BQ"}, // a key the caller can type
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
