@@ -22,6 +22,7 @@
 #include "platform/runtime/dos.h"
 #include "records/doorfiles.h"
 #include "records/linerstore.h"
+#include "records/textfit.h"
 
 #include <algorithm>
 #include <string>
@@ -93,16 +94,6 @@ int SubMenu(int first, int16_t& choice) {
     }
 }
 
-// The columns a text takes: its embedded colour codes take none, as the
-// door's output removes them.
-int VisibleWidth(std::string_view text) {
-    std::string shown(text);
-    for (size_t p = shown.find("\x0B["); p != std::string::npos;
-         p = shown.find("\x0B[", p > 0 ? p - 1 : 0))
-        shown.erase(p, std::min<size_t>(4, shown.size() - p));
-    return static_cast<int>(shown.size());
-}
-
 // A spent "Add a line" says why it does nothing. A line that could not be
 // saved stays in the save choice until it is saved or given up.
 void AddALine() {
@@ -136,7 +127,8 @@ void PlainItem(int item) {
 
 void ParkMenuCursor() {
     const int entry = OptionPos + 2; // item 3, the last one drawn
-    const int column = Config.XPos[entry] + VisibleWidth(Config.QuitText.view());
+    const int width = static_cast<int>(WithoutColorCodes(Config.QuitText.view()).size());
+    const int column = Config.XPos[entry] + width;
     MoveTo(std::min(column, 80), Config.YPos[entry]);
 }
 

@@ -5,8 +5,7 @@
 #include "liner/safetext.h"
 #include "platform/pc/keys.h"
 #include "records/doorfiles.h"
-
-#include <algorithm>
+#include "records/textfit.h"
 
 namespace liner {
 
@@ -22,11 +21,7 @@ bool IsKeyCharacter(char c) {
 // A text as the door's output shows it to a caller without ANSI: colour
 // codes removed, controls as the stand-in, without the blanks around it.
 std::string Readable(std::string_view text) {
-    std::string shown(text);
-    for (size_t p = shown.find("\x0B["); p != std::string::npos;
-         p = shown.find("\x0B[", p > 0 ? p - 1 : 0))
-        shown.erase(p, std::min<size_t>(4, shown.size() - p));
-    shown = SafeLineText(shown);
+    const std::string shown = SafeLineText(WithoutColorCodes(text));
     const size_t first = shown.find_first_not_of(' ');
     if (first == std::string::npos) return {};
     return shown.substr(first, shown.find_last_not_of(' ') - first + 1);
