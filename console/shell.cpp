@@ -3,6 +3,7 @@
 #include "console/expandcommand.h"
 #include "console/swap.h"
 #include "kit/terminal/dooroutput.h"
+#include "kit/terminal/fossillink.h"
 #include "platform/display/textcon.h"
 #include "platform/runtime/dos.h"
 #include "records/doorfiles.h"
@@ -38,6 +39,9 @@ std::string ShellSwapFile() {
 
 void RunChildFrom(const std::string& startDirectory, std::string_view swapFile,
                   std::string_view commandLine, ChildFor streams) {
+    // What the caller was told (the notice before a shell or a chat) has
+    // left the driver before the child runs, however long that takes.
+    kit::WaitOutputSent();
     DirectChildStreams(streams);
     RunSwapped(swapFile, commandLine);
     ResetChildStreams();

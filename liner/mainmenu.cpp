@@ -14,6 +14,7 @@
 #include "kit/terminal/supervision.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
+#include "liner/notice.h"
 #include "liner/safetext.h"
 #include "liner/screenpos.h"
 #include "liner/wall.h"
@@ -23,7 +24,9 @@
 #include "platform/runtime/dos.h"
 #include "records/doorfiles.h"
 #include "records/linerstore.h"
+#include "records/textfit.h"
 
+#include <algorithm>
 #include <string>
 
 namespace liner {
@@ -95,18 +98,25 @@ int SubMenu(int first, int16_t& choice) {
     }
 }
 
+// A spent "Add a line" says why it does nothing. A line that could not be
+// saved stays in the save choice until it is saved or given up.
 void AddALine() {
-    if (!LinerState.AddAllowed) return;
+    if (!LinerState.AddAllowed) {
+        Notice(SpentLineText, Lo8(Config.Foreground));
+        ParkMenuCursor();
+        return;
+    }
     ClearPromptBar();
     if (SubMenu(4, LinerState.SignChoice) == 1)
         LinerState.SignWithName = true;
     else
         LinerState.SignWithHandle = true;
     AddLine();
-    ClearPromptBar();
-    if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();
-    if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
-    SaveNewLine();
+    do {
+        ClearPromptBar();
+        if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();
+        if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
+    } while (!SaveNewLine());
     console::RestartPending = true;
 }
 
@@ -117,6 +127,22 @@ void HighlightItem(int item) {
 }
 void PlainItem(int item) {
     DrawItem(item, false);
+}
+
+void ParkMenuCursor() {
+    const int entry = OptionPos + 2; // item 3, the last one drawn
+    const int width = static_cast<int>(WithoutColorCodes(Config.QuitText.view()).size());
+    const int column = Config.XPos[entry] + width;
+    MoveTo(std::min(column, 80), Config.YPos[entry]);
+}
+
+bool SysopAddsALine() {
+    // The caller's name as the drop-file reader read it: the kit's copy.
+    if (kit::DoorState.ExitInfo.Name.view() != ConfigRa.Sysop.view()) return false;
+    LinerState.AddAllowed = true;
+    console::RestartPending = true;
+    LinerState.LastKey = pc::KeyEsc;
+    return true;
 }
 
 void DrawMainMenu() {
@@ -169,13 +195,7 @@ void ShowHelp() {
 void MainMenu() {
     LinerState.LastKey = ReadKey();
     switch (LinerState.LastKey) {
-    case GraveAccent:
-        // The caller's name as the drop-file reader read it: the kit's copy.
-        if (kit::DoorState.ExitInfo.Name.view() != ConfigRa.Sysop.view()) return;
-        LinerState.AddAllowed = true;
-        console::RestartPending = true;
-        LinerState.LastKey = pc::KeyEsc;
-        return;
+    case GraveAccent: SysopAddsALine(); return;
     case pc::ScanLeft:
     case pc::ScanRight:
         LinerState.MenuItem = static_cast<int16_t>(LinerState.MenuItem +

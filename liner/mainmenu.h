@@ -10,6 +10,13 @@ void HighlightItem(int item);
 void PlainItem(int item);
 // The three main-menu items, the selected one highlighted.
 void DrawMainMenu();
+// Puts the cursor where a redraw of the menu leaves it, behind the last
+// item, after the wall and the words on the prompt bar.
+void ParkMenuCursor();
+// The grave accent: from the sysop (the caller's name is the sysop's in
+// CONFIG.RA) it ends the cycle, and the next one lets the sysop add one
+// more line; true then. From anybody else it does nothing.
+bool SysopAddsALine();
 // Handles one key of the main menu.
 void MainMenu();
 // The help screen with its animated prompt, until a key from the sysop or

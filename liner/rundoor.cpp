@@ -16,6 +16,8 @@
 #include "liner/leave.h"
 #include "liner/linerstate.h"
 #include "liner/mainmenu.h"
+#include "liner/notice.h"
+#include "liner/plaindoor.h"
 #include "liner/publishconsole.h"
 #include "liner/screendump.h"
 #include "liner/userdoes.h"
@@ -130,11 +132,21 @@ void RunCycle() {
     PublishConsole();
     kit::ClearScreen();
     console::ShowStatusPage(1);
-    kit::ShowFile("vexline.ans", kit::DoorState.ProgramDir.view());
-    DrawMainMenu();
-    DrawWall();
+    // A caller without ANSI gets the door as lines, top to bottom.
+    const bool plain = PlainCaller();
+    if (plain) {
+        DrawPlainScreen();
+    } else {
+        kit::ShowFile("vexline.ans", kit::DoorState.ProgramDir.view());
+        DrawMainMenu();
+        DrawWall();
+        ParkMenuCursor();
+    }
     do {
-        MainMenu();
+        if (plain)
+            PlainMainMenuKey();
+        else
+            MainMenu();
     } while (LinerState.LastKey != pc::KeyEsc && !console::RestartPending);
 }
 

@@ -4,6 +4,7 @@
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/supervision.h"
 #include "liner/linerstate.h"
+#include "liner/notice.h"
 #include "liner/screenpos.h"
 #include "platform/files/wholefile.h"
 #include "platform/pc/clock.h"
@@ -19,15 +20,25 @@ namespace liner {
 namespace {
 
 bool notSaved = false;
+bool savingLine = false;  // the caller's new line is being saved
+bool savingShown = false; // and the caller has been told that it waits
 
-// Shows the text on the prompt bar for NotSavedShowMs, the supervision
-// running meanwhile as in any other wait.
-void ShowOnPromptBar(const std::string& text) {
-    const int column = Config.XPos[LightbarPos], row = Config.YPos[LightbarPos];
-    MoveTo(column, row);
-    kit::WriteColor(0, Lo8(Config.Foreground), 0, std::string(80, ' '));
-    MoveTo(column, row);
-    kit::WriteColor(0, 12, 0, text);
+// Every step of the wait for another node's lock: the caller is told once
+// that the line is being saved, and the supervision runs as in any wait.
+void WaitStep() {
+    if (savingLine && !savingShown) {
+        savingShown = true;
+        Notice(SavingText, Lo8(Config.Foreground));
+    }
+    kit::CheckStatus();
+}
+
+// Tells why the line is not on the wall. On the prompt bar the text stays
+// for NotSavedShowMs before the save choice comes back, the supervision
+// running meanwhile; a caller without ANSI keeps the line on the screen.
+void ShowNotSaved(const std::string& text) {
+    Notice(text, 12);
+    if (PlainCaller()) return;
     const int64_t until = pc::TheClock().MonotonicMs() + NotSavedShowMs;
     for (int64_t now = pc::TheClock().MonotonicMs(); now < until;
          now = pc::TheClock().MonotonicMs()) {
@@ -49,13 +60,30 @@ std::string NotSavedText(const StoreSaveResult& result) {
 }
 
 bool SaveNewLine() {
+    const int16_t slot = LinerState.NewSlot;
+    if (slot < 1 || slot > SlotCount) return false;
+    const int k = slot - 1;
+    const auto name = LinerStore.Names[k];
+    const auto line = LinerStore.Lines[k];
+    const auto colors = LinerStore.Colors[k];
+    savingLine = true;
+    savingShown = false;
     const StoreSaveResult result = SaveStore(StoreChange::AddEntry, &LinerState.NewSlot);
-    if (result.Saved()) return true;
+    savingLine = false;
+    if (result.Saved()) {
+        notSaved = false;
+        return true;
+    }
     notSaved = true;
     const std::string text = NotSavedText(result);
     kit::WriteLog("Wall not saved: " + text.substr(2));
-    ShowOnPromptBar(text);
-    LinerState.AddAllowed = true; // nothing went onto the wall
+    ShowNotSaved(text);
+    // The save left the wall in memory as it is on disk; the line goes back
+    // to its place, as the screen still shows it, to be saved again.
+    LinerState.NewSlot = slot;
+    LinerStore.Names[k] = name;
+    LinerStore.Lines[k] = line;
+    LinerStore.Colors[k] = colors;
     return false;
 }
 
@@ -64,7 +92,7 @@ bool LineNotSaved() {
 }
 
 void WatchCallerDuringStoreWaits() {
-    StoreWaitStep = kit::CheckStatus;
+    StoreWaitStep = WaitStep;
 }
 
 } // namespace liner

@@ -47,4 +47,12 @@ std::string PadVisible(std::string_view text, int width) {
     return FirstOf(s, length);
 }
 
+std::string WithoutColorCodes(std::string_view text) {
+    std::string shown(text);
+    for (size_t p = shown.find(ColorCodeLead); p != std::string::npos;
+         p = shown.find(ColorCodeLead, p > 0 ? p - 1 : 0))
+        shown.erase(p, std::min<size_t>(4, shown.size() - p));
+    return shown;
+}
+
 } // namespace liner

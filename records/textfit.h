@@ -18,5 +18,8 @@ int CountCodes(std::string_view text, std::string_view pattern);
 std::string PadName(std::string_view text, int width);
 // Text followed by blanks, cut to exactly Width visible characters.
 std::string PadVisible(std::string_view text, int width);
+// Text as the door's output shows it: every embedded colour code taken
+// out, the way the output takes it out (one cut off by the end included).
+std::string WithoutColorCodes(std::string_view text);
 
 } // namespace liner

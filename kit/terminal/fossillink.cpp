@@ -141,6 +141,15 @@ void ResetSendStall() {
     stall.Moved();
 }
 
+void WaitOutputSent() {
+    if (TerminalState.LocalMode) return;
+    while (!OutputEmpty()) {
+        if (SendTimedOut()) return;
+        GiveUpTimeSlice();
+    }
+    SendMoved();
+}
+
 void SendMoved() {
     if (!stall.Expired()) stall.Moved();
 }

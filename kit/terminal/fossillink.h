@@ -51,6 +51,10 @@ void SendMoved();
 bool SendTimedOut();
 // Starts the count afresh (activation does, and tests).
 void ResetSendStall();
+// Waits until the driver has sent everything queued for the caller, within
+// the same send time-out: before a child program takes over the terminal
+// or the line, nothing the door sent may be left waiting in the driver.
+void WaitOutputSent();
 // Drops DTR for 700 ms, logs, sets local mode, ends with exit code 10.
 [[noreturn]] void HangUp();
 

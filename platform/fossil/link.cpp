@@ -156,10 +156,36 @@ size_t Link::Encode(const uint8_t* data, size_t n) {
     return taken;
 }
 
+// A UTF-8 link's colours first (brightcolour.h), then the characters. A
+// byte becomes at most three in UTF-8, and ESC [ 2 J gains three, so a
+// translation that fits a third of the free room (less three) is taken
+// whole.
+size_t Link::EncodeBright(const uint8_t* data, size_t n) {
+    size_t taken = 0;
+    while (taken < n) {
+        const size_t room = tx_.Free() > 3 ? (tx_.Free() - 3) / 3 : 0;
+        if (room < BrightColours::MostOut) break;
+        colourOut_.clear();
+        while (taken < n && colourOut_.size() + BrightColours::MostOut <= room)
+            bright_.Feed(data[taken++], colourOut_);
+        Encode(reinterpret_cast<const uint8_t*>(colourOut_.data()), colourOut_.size());
+    }
+    return taken;
+}
+
+// An open sequence that the colour translation holds goes out as it
+// stands, before the link waits for its output to leave.
+void Link::ReleaseHeld() {
+    if (!bright_.Holding()) return;
+    colourOut_.clear();
+    bright_.Release(colourOut_);
+    Encode(reinterpret_cast<const uint8_t*>(colourOut_.data()), colourOut_.size());
+}
+
 size_t Link::Write(const uint8_t* data, size_t n) {
     if (!connected_) return n; // a dead line takes everything
     bool wasEmpty = tx_.Empty();
-    size_t taken = Encode(data, n);
+    size_t taken = setting_.utf8 ? EncodeBright(data, n) : Encode(data, n);
     NoteQueued(wasEmpty);
     return taken;
 }
@@ -177,6 +203,7 @@ int Link::WaitChar() {
 }
 
 void Link::WaitDrained() {
+    if (connected_) ReleaseHeld();
     while (connected_ && !tx_.Empty()) {
         if (Drain() && tx_.Empty()) break;
         Idle(IdleSliceMs);
@@ -186,6 +213,7 @@ void Link::WaitDrained() {
 void Link::Lost() {
     connected_ = false;
     tx_.Clear();
+    bright_.Reset();
 }
 
 bool Link::Fill() {

@@ -2,6 +2,7 @@
 // descriptors, the transmit and receive buffers, the telnet and UTF-8
 // translation, carrier and DTR.
 #pragma once
+#include "platform/fossil/brightcolour.h"
 #include "platform/fossil/config.h"
 #include "platform/fossil/fossil.h"
 #include "platform/fossil/ring.h"
@@ -77,7 +78,10 @@ class Link {
     int WaitChar();
     // Waits (idle) until the transmit buffer has drained to the OS.
     void WaitDrained();
-    void PurgeOutput() { tx_.Clear(); }
+    void PurgeOutput() {
+        tx_.Clear();
+        bright_.Reset();
+    }
     void PurgeInput() { rx_.Clear(); }
     void SetDtr(bool raise);
     void SetFlowControl(bool ctsRts);
@@ -119,6 +123,8 @@ class Link {
     void Deliver(const uint8_t* data, size_t n);
     void Queue(const uint8_t* data, size_t n) { tx_.Write(data, n); }
     size_t Encode(const uint8_t* data, size_t n);
+    size_t EncodeBright(const uint8_t* data, size_t n);
+    void ReleaseHeld();
     void Lost();
     // A hang-up signal means the caller is gone, although the line may
     // still stand (a host that keeps its side of a terminal open): the link
@@ -146,6 +152,8 @@ class Link {
     Ring<ReceiveSize> rx_;
     TelnetReader telnet_;
     Utf8Reader utf8_;
+    BrightColours bright_;            // a UTF-8 link's colours
+    std::string colourOut_;           // scratch for EncodeBright
     std::string data_, reply_, text_; // scratch for Deliver
     size_t wanted_ = 0;               // entries added by the last Want
     bool wantIn_ = false, wantOut_ = false, shared_ = false;

@@ -188,6 +188,7 @@ void Link::HangUp() {
 }
 
 void Link::Finish(int ms) {
+    if (connected_) ReleaseHeld();
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (connected_ && !tx_.Empty()) {
         if (Drain() && tx_.Empty()) break;

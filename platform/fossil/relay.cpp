@@ -90,6 +90,7 @@ class Relay : public ChildPump {
 };
 
 void Relay::DrainFor(Link& link, int ms) {
+    if (link.connected_) link.ReleaseHeld();
     auto deadline = Clock::now() + std::chrono::milliseconds(ms);
     while (link.connected_ && !link.tx_.Empty()) {
         if (link.Drain() && link.tx_.Empty()) break;

@@ -6,6 +6,7 @@
 #include "tests/e2e/doorprocess.h"
 
 #include "liner/leave.h"
+#include "liner/notice.h"
 #include "platform/runtime/runtime.h"
 #include "records/linerstore.h"
 
@@ -142,9 +143,12 @@ TEST_F(DoorFiles, AHeldLockNeitherFreezesTheStartNorLosesALineSilently) {
     Caller caller(run.caller);
     ASSERT_TRUE(caller.ReadUntil(ArtMark, 5000)) << "the start waited for the lock";
     ASSERT_TRUE(AddLine(caller));
+    const size_t saved = caller.Mark();
     const std::string told = "\xFE Your line could not be saved: the wall is busy on another node";
     EXPECT_TRUE(caller.ReadUntil(told, liner::StoreLockWaitMs + 5000));
-    ASSERT_TRUE(ReadUntilAfter(caller, caller.Mark(), ArtMark)); // back at the menu
+    EXPECT_LT(caller.Received().find(liner::SavingText, saved), caller.Received().find(told));
+    // Back at the save choice, the line kept; the caller gives up with Esc.
+    ASSERT_TRUE(ReadUntilAfter(caller, caller.Mark(), "Save the line"));
     caller.ReadUntilIdle(400);
     int code = -1;
     const std::string farewell = Leave(caller, run, code);
@@ -195,7 +199,7 @@ TEST_F(DoorFiles, AFullDiskIsToldAndTheOldWallKept) {
     ASSERT_TRUE(caller.ReadUntil(ArtMark));
     ASSERT_TRUE(AddLine(caller));
     EXPECT_TRUE(caller.ReadUntil("\xFE Your line could not be saved: no space left on device"));
-    ASSERT_TRUE(ReadUntilAfter(caller, caller.Mark(), ArtMark));
+    ASSERT_TRUE(ReadUntilAfter(caller, caller.Mark(), "Save the line")); // the line kept
     caller.ReadUntilIdle(400);
     int code = -1;
     const std::string farewell = Leave(caller, run, code);

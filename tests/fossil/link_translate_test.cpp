@@ -49,7 +49,7 @@ TEST_F(TranslateTest, Utf8LinkTranslatesBothWays) {
     std::string door = "\xc9\xcd\xbb\x1b[1;33m\xfe\r\n";
     EXPECT_EQ(WriteBlock(door), door.size());
     Flush();
-    std::string expected = "\u2554\u2550\u2557\x1b[1;33m\u25a0\r\n";
+    std::string expected = "\u2554\u2550\u2557\x1b[1;93m\u25a0\r\n"; // bold yellow: 93
     EXPECT_EQ(peer.Read(expected.size()), expected);
     peer.Send("\u00e9\u20acx");
     EXPECT_EQ(Receive(3), "\x82?x");
@@ -77,6 +77,54 @@ TEST_F(TranslateTest, EveryLinkHomesTheCursorAfterAScreenClear) {
         EXPECT_EQ(each.Read(expected.size()), expected);
         pc::ResetFossilDriver();
         close(each.driverFd);
+    }
+}
+
+// The door's colour sequences as each kind of link sends them: a BBS
+// terminal's link as they are, a UTF-8 terminal's with the bright colours
+// as 90-97 beside the bold.
+TEST(LinkColours, EachLinkSendsTheColoursItsTerminalShows) {
+    const struct {
+        const char* colour;
+        const char* door; // what the door sends
+        const char* cp437;
+        const char* utf8;
+    } rows[] = {
+        {"light grey (7)", "\x1b[0;0;37;40m", "\x1b[0;0;37;40m", "\x1b[0;0;37;40m"},
+        {"dark grey (8)", "\x1b[0;1;30;40m", "\x1b[0;1;30;40m", "\x1b[0;1;90;40m"},
+        {"light cyan (11) on blue", "\x1b[0;1;36;44m", "\x1b[0;1;36;44m", "\x1b[0;1;96;44m"},
+        {"white (15)", "\x1b[0;1;37;40m", "\x1b[0;1;37;40m", "\x1b[0;1;97;40m"},
+        {"brown (6), blinking", "\x1b[0;5;33;40m", "\x1b[0;5;33;40m", "\x1b[0;5;33;40m"},
+        {"yellow (14) on blue, blinking", "\x1b[1;5;33;44m", "\x1b[1;5;33;44m", "\x1b[1;5;93;44m"},
+    };
+    const struct {
+        const char* options;
+        bool utf8;
+    } links[] = {{"", false},
+                 {",cp437", false},
+                 {",telnet", false},
+                 {",utf8", true},
+                 {",telnet,utf8", true}};
+    for (const auto& link : links) {
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(link.options) + " " + row.colour);
+            Peer peer;
+            MakeSocketPeer(peer);
+            std::string messages;
+            ASSERT_TRUE(pc::ConfigureFossilDriver(peer.config + link.options, &messages));
+            ASSERT_TRUE(Activate(0));
+            const bool telnet = std::string(link.options).find("telnet") != std::string::npos;
+            if (telnet) {
+                EXPECT_EQ(peer.Read(Offer.size()), Offer);
+            }
+            const std::string door = row.door + "\xfe"s;
+            EXPECT_EQ(WriteBlock(door), door.size());
+            Flush();
+            const std::string want = (link.utf8 ? row.utf8 + "\u25a0"s : row.cp437 + "\xfe"s);
+            EXPECT_EQ(peer.Read(want.size()), want);
+            pc::ResetFossilDriver();
+            close(peer.driverFd);
+        }
     }
 }
 

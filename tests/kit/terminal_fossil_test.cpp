@@ -168,6 +168,42 @@ TEST_F(FossilTest, OutputThatNeverDrainsStillLeavesTheWaitAfterAboutAMinute) {
     EXPECT_LE(clock.MonotonicMs() - start, 62000);
 }
 
+// Before a child program: the wait for everything queued to leave the
+// driver, bounded like every send.
+TEST_F(FossilTest, WaitingForTheOutputToLeaveEndsWhenItIsSentOrAfterAboutAMinute) {
+    const struct {
+        const char* what;
+        bool local;
+        int drainAfter; // 0: never
+        int exitCode;
+        int statusCalls;
+    } cases[] = {
+        {"already sent", false, -1, pc::ExitNormal, 1},
+        {"sent after a while", false, 5, pc::ExitNormal, 5},
+        {"never taken", false, 0, pc::ExitCannotSend, -1},
+        {"local mode", true, 0, pc::ExitNormal, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.Set({12, 0, 30, 0});
+        Fake = FakeFossilState{};
+        kit::ResetSendStall();
+        Remote(true);
+        TerminalState.LocalMode = c.local;
+        Fake.outputEmpty = c.drainAfter < 0;
+        Fake.drainAfter = c.drainAfter;
+        const int64_t start = clock.MonotonicMs();
+        EXPECT_EQ(RunKit([] { kit::WaitOutputSent(); }), c.exitCode);
+        if (c.statusCalls >= 0) {
+            EXPECT_EQ(Fake.Count(0x03), c.statusCalls);
+        }
+        if (c.exitCode == pc::ExitCannotSend) {
+            EXPECT_GE(clock.MonotonicMs() - start, 60000);
+            EXPECT_LE(clock.MonotonicMs() - start, 62000);
+        }
+    }
+}
+
 TEST_F(FossilTest, HangUpDropsDtrForAWhileAndEndsWithCode10) {
     Remote(true);
     const int64_t start = clock.MonotonicMs();

@@ -59,6 +59,20 @@ TEST(TextFit, CountCodesRemovesOneOccurrenceAtATime) {
     EXPECT_EQ(CountCodes("aaa", ""), 0);
 }
 
+// What the door's output leaves of a text on the screen, whatever the
+// caller: codes with any two characters, one cut off, one that a removed
+// code makes.
+TEST(TextFit, WithoutColorCodesLeavesWhatTheScreenShows) {
+    const struct {
+        const char* text;
+        const char* shown;
+    } cases[] = {
+        {"Quit", "Quit"}, {"\x0B[1EQuit\x0B[07", "Quit"}, {"a\x0B[zzb", "ab"},
+        {"a\x0B[1", "a"}, {"a\x0B\x0B[12[34b", "ab"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(liner::WithoutColorCodes(c.text), c.shown) << c.shown;
+}
+
 TEST(TextRoutines, UpperAsciiChangesOnlyAToZ) {
     EXPECT_EQ(liner::UpperAscii("abz AZ @name@ \x81\xA4"), "ABZ AZ @NAME@ \x81\xA4");
 }
