@@ -101,7 +101,7 @@ TEST_F(PlainCaller, AWholeCallReadsAsLinesOnATeletype) {
         "  @SECURITY@ @LEFT@ @TIME@ @DATE@ @VOICE@ @DATA@     and the moment\n"
         "  Write Hi @FIRST@! and every caller is greeted by name.\n"
         "\n"
-        "You have 59 minutes left. Any key takes you back to the wall.\n";
+        "You have 60 minutes left. Any key takes you back to the wall.\n";
     const std::string add = "Add a line\n"
                             "Sign with [N]ame  Sign with [H]andle: Sign with name\n"
                             "Your line, at most 58 characters (Enter ends it, Esc leaves):\n"
