@@ -13,6 +13,7 @@
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/showfile.h"
 #include "liner/exitreport.h"
+#include "liner/haltnotice.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
 #include "liner/mainmenu.h"
@@ -160,6 +161,7 @@ void RunDoor() {
 
 void VexlineMain() {
     StartVexline();
+    InstallHaltNotice();
     WatchCallerDuringStoreWaits();
     LinerStateDefaults();
     RunDoor();

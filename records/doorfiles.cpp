@@ -1,15 +1,17 @@
 #include "records/doorfiles.h"
 
-#include "kit/state/debuglog.h"
 #include "kit/state/datadir.h"
+#include "kit/state/debuglog.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfofile.h"
+#include "kit/state/haltnotice.h"
 #include "platform/display/textcon.h"
 #include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
 #include "records/linerstore.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace liner {
@@ -23,7 +25,20 @@ namespace {
 [[noreturn]] void Halting(const std::string& message) {
     pc::ClrScr();
     pc::ConWrite(message);
+    kit::NoticeHalt(message);
     pc::Halt(0);
+}
+
+// A file of one record that holds less than the record: a halt that names
+// the file, its size and the size it needs, before a read past its end.
+void NeedWhole(const char* what, std::string_view name, uint64_t needed) {
+    std::string path = pc::HostPath(name);
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    if (ec || size >= needed) return;
+    if (path.empty() || path[0] != '/') path = pc::HostPath(pc::GetDir()) + "/" + path;
+    Halting(std::string(what) + " HAS THE WRONG SIZE, HALTING (" + path + ": " +
+            std::to_string(size) + " bytes, " + std::to_string(needed) + " expected)");
 }
 
 // A file the door needs could not be opened: missing, or there and refused.
@@ -102,6 +117,7 @@ void LoadFiles() {
     pc::FileRec cfg;
     if (int error = TryReset(cfg, ConfigPath(), sizeof(ConfigRecord)))
         NotOpened("CONFIG FILE NOT FOUND, HALTING", "CONFIG FILE", ConfigPath(), error);
+    NeedWhole("CONFIG FILE", ConfigPath(), sizeof(ConfigRecord));
     ConfigRecord config;
     pc::BlockRead(cfg, &config, 1);
     pc::Close(cfg);

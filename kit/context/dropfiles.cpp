@@ -5,13 +5,17 @@
 #include "kit/state/doorstate.h"
 #include "kit/state/dorinfofile.h"
 #include "kit/state/exitinfofile.h"
+#include "kit/state/haltnotice.h"
 #include "kit/state/terminalstate.h"
 #include "kit/state/textroutines.h"
+#include "kit/terminal/dooroutput.h"
 #include "kit/terminal/fossillink.h"
 #include "kit/terminal/statusline.h"
 #include "kit/terminal/supervision.h"
+#include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
 
+#include <filesystem>
 #include <string>
 
 namespace kit {
@@ -62,6 +66,33 @@ void TakeTimeLeft(int16_t minutes) {
     t.DropFileTimeLeft = minutes;
 }
 
+uint64_t ExitInfoSize(std::string& path) {
+    path = pc::HostPath(ExitInfoFileName);
+    std::error_code ec;
+    const uint64_t size = std::filesystem::file_size(path, ec);
+    return ec ? sizeof(ExitInfoRecord) : size; // a file not to be sized fails where it is read
+}
+
+bool ExitInfoWhole() {
+    std::string path;
+    return ExitInfoSize(path) >= sizeof(ExitInfoRecord);
+}
+
+// An EXITINFO.BBS shorter than its one record halts naming the file, its
+// size and the size it needs, instead of a read past its end.
+[[noreturn]] void HaltOnShortExitInfo() {
+    std::string path;
+    const uint64_t size = ExitInfoSize(path);
+    if (path.empty() || path[0] != '/') path = pc::HostPath(pc::GetDir()) + "/" + path;
+    const std::string message = "EXITINFO.BBS HAS THE WRONG SIZE, HALTING (" + path + ": " +
+                                std::to_string(size) + " bytes, " +
+                                std::to_string(sizeof(ExitInfoRecord)) + " expected)";
+    WriteLog(message);
+    WriteLocalLn(0, 7, 0, message);
+    NoticeHalt(message);
+    pc::Halt(ExitNoExitInfo);
+}
+
 } // namespace
 
 void GetDorinfo() {
@@ -79,6 +110,12 @@ void GetDorinfo() {
     if (!FileExists(ExitInfoFileName)) {
         WriteLog(std::string("Could not find ") + ExitInfoFileName);
         pc::Halt(ExitNoExitInfo);
+    }
+    // A file cut short halts, once the caller's port is known from
+    // DORINFO1.DEF, so that the caller can be told.
+    if (!ExitInfoWhole()) {
+        ReadPort(lines.Line[3].view());
+        HaltOnShortExitInfo();
     }
     WriteLog("Reading EXITINFO.BBS");
     LoadKitExitInfo();

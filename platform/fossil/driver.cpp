@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <sys/stat.h>
 #include <vector>
 
 namespace pc {
@@ -218,6 +219,22 @@ bool FossilPortDescriptors(uint8_t port, int& in, int& out) {
 bool FossilUsesStandardStreams() {
     for (Link* link : TheDriver().ports)
         if (link && link->UsesStandardStreams()) return true;
+    return false;
+}
+
+bool FossilSharesStandardError() {
+    struct stat err {};
+    if (fstat(2, &err) != 0) return false;
+    for (int port = 0; port <= MaxPort; ++port) {
+        int in = -1, out = -1;
+        if (!FossilPortDescriptors(static_cast<uint8_t>(port), in, out)) continue;
+        for (int fd : {in, out}) {
+            struct stat st {};
+            if (fd >= 0 && fstat(fd, &st) == 0 && st.st_dev == err.st_dev &&
+                st.st_ino == err.st_ino && st.st_rdev == err.st_rdev)
+                return true;
+        }
+    }
     return false;
 }
 

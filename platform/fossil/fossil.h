@@ -35,6 +35,10 @@ void InstallFossilDriver();
 // local display must then keep off that terminal.
 bool FossilUsesStandardStreams();
 bool FossilPortUsesStandardStreams(uint8_t port);
+// True when the program's standard error is the caller's line (the same
+// terminal, socket or file as a port's link): a message for the sysop then
+// must not go there.
+bool FossilSharesStandardError();
 
 // The descriptors a child program that talks to the caller (a transfer
 // protocol, a chat program) gets as its standard input and output: for a

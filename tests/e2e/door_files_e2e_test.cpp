@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -333,6 +334,46 @@ TEST_F(DoorFiles, AFileTheDoorOnlyReadsNeedsNoWriteAccessAndARefusedOneIsNamed) 
         if (ch != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += ch;
     EXPECT_NE(screen.find(want.substr(0, 40)), std::string::npos) << screen;
     EXPECT_EQ(screen.find("NOT FOUND"), std::string::npos) << screen;
+}
+
+// Files of the wrong size on a node without a screen (the door's local
+// screen kept but not shown): vexline.cfg and EXITINFO.BBS cut short halt
+// naming the file, its size and the size expected, on standard error (not
+// the caller's line here) as well as the local screen; CONFIG.RA missing
+// too; and the caller reads one line that the door is not available.
+TEST_F(DoorFiles, AHaltOnANodeWithoutAScreenIsToldOnStandardErrorAndToTheCaller) {
+    const std::string cfg = site.DoorDir() + "/vexline.cfg";
+    const std::string wholeCfg = ReadFile(cfg);
+    const struct {
+        const char* what;
+        std::function<void(const std::string& node)> damage;
+        std::string said;
+        int code;
+    } cases[] = {
+        {"vexline.cfg of 100 bytes",
+         [&](const std::string&) {
+             std::ofstream(cfg, std::ios::binary) << wholeCfg.substr(0, 100);
+         },
+         "CONFIG FILE HAS THE WRONG SIZE, HALTING (" + cfg + ": 100 bytes, 209 expected)", 0},
+        {"an empty EXITINFO.BBS",
+         [&](const std::string& node) { std::ofstream(node + "/EXITINFO.BBS", std::ios::trunc); },
+         "EXITINFO.BBS HAS THE WRONG SIZE, HALTING (", 5},
+        {"no CONFIG.RA", [&](const std::string&) { fs::remove(site.RaDir() + "/CONFIG.RA"); },
+         "NO BBS SYSTEM DETECTED, HALTING (CONFIG.RA)", 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string node = site.MakeNode("short" + std::to_string(++n));
+        c.damage(node);
+        DoorRun run = StartDoor(site, node);
+        Caller caller(run.caller);
+        EXPECT_TRUE(caller.ReadUntil("The door is not available")) << c.what;
+        EXPECT_EQ(WaitExit(run), c.code) << c.what;
+        const std::string log = ReadFile(run.log);
+        EXPECT_NE(log.find("vexline: " + c.said), std::string::npos) << c.what << ": " << log;
+        std::ofstream(cfg, std::ios::binary) << wholeCfg;
+        site.MakeNode("ra-again" + std::to_string(n)); // CONFIG.RA back in RaDir()
+    }
 }
 
 } // namespace

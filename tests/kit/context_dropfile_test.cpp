@@ -1,5 +1,6 @@
 #include "kit/context/dropfiles.h"
 #include "kit/context/securitytime.h"
+#include "kit/state/haltnotice.h"
 #include "kit/state/terminalstate.h"
 #include "tests/kit/context_support.h"
 
@@ -250,15 +251,30 @@ TEST_F(DropFileTest, MissingDropFilesEndWithCodes4And5) {
     EXPECT_EQ(Read(), pc::ExitNoExitInfo);
 }
 
-TEST_F(DropFileTest, ShortExitInfoIsARunTimeError) {
+// An EXITINFO.BBS cut short is no run-time error without a name: the door
+// halts with the code of an unusable EXITINFO.BBS, naming the file, its size
+// and the size it needs, and the door's notice hears the same words.
+std::string noticed;
+void Notice(const std::string& message) {
+    noticed = message;
+}
+
+TEST_F(DropFileTest, ShortExitInfoHaltsNamingTheFileAndItsSize) {
     kittest::WriteDorinfo(dir->Path());
     for (size_t size : {size_t(0), size_t(100), sizeof(kit::ExitInfoRecord) - 1}) {
         kittest::WriteExitInfoPrefix(dir->Path(), kittest::SampleExitInfo(), size);
         DoorState.ExitInfo = kit::ExitInfoRecord{};
-        EXPECT_EQ(Read(), 100) << size;
-        EXPECT_TRUE(pc::ErrorAddrSet);
+        noticed.clear();
+        kit::HaltNotice = Notice;
+        EXPECT_EQ(Read(), pc::ExitNoExitInfo) << size;
+        EXPECT_FALSE(pc::ErrorAddrSet);
         EXPECT_EQ(+DoorState.ExitInfo.Security, 0) << size;
+        const std::string want = ": " + std::to_string(size) + " bytes, 2363 expected)";
+        EXPECT_NE(noticed.find("EXITINFO.BBS HAS THE WRONG SIZE, HALTING ("), std::string::npos)
+            << noticed;
+        EXPECT_NE(noticed.find(want), std::string::npos) << noticed;
     }
+    kit::HaltNotice = nullptr;
 }
 
 TEST_F(DropFileTest, LogsEveryStep) {
