@@ -9,14 +9,18 @@
 #include "tests/fossil/link_fixture.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -57,8 +61,14 @@ class ChildRelayTest : public testing::Test {
   protected:
     void SetUp() override {
         pc::StartDisplay(pc::DisplayChoice(pc::DisplayKind::Headless));
-        dir = fs::temp_directory_path() / ("vexrelay-" + std::to_string(getpid()));
+        dir = fs::temp_directory_path() / ("vextest-relay-" + std::to_string(getpid()));
         fs::create_directories(dir / "rx");
+        // The programs the test starts (sh, sz, the caller's rz) get a
+        // temporary directory and a home of the test's own.
+        for (const char* name : {"TMPDIR", "HOME"}) {
+            fs::create_directories(dir / name);
+            setenv(name, (dir / name).c_str(), 1);
+        }
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
         kit::TerminalState.LocalMode = false;
         kit::TerminalState.ComPort = 0;
@@ -69,6 +79,12 @@ class ChildRelayTest : public testing::Test {
         if (sv[0] >= 0) close(sv[0]);
         close(sv[1]);
         kit::TerminalState.LocalMode = true;
+        for (const auto& [name, value] : saved) {
+            if (value)
+                setenv(name, value->c_str(), 1);
+            else
+                unsetenv(name);
+        }
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -108,6 +124,13 @@ class ChildRelayTest : public testing::Test {
     }
     fs::path dir;
     int sv[2] = {-1, -1};
+    // TMPDIR and HOME as they were before the test.
+    const std::vector<std::pair<const char*, std::optional<std::string>>> saved = {
+        {"TMPDIR", Saved("TMPDIR")}, {"HOME", Saved("HOME")}};
+    static std::optional<std::string> Saved(const char* name) {
+        const char* v = std::getenv(name);
+        return v ? std::optional<std::string>(v) : std::nullopt;
+    }
 };
 
 // The door's screen clear, queued in the driver, reaches the caller before

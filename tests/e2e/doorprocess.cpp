@@ -57,13 +57,30 @@ std::string MkNodeTool() {
 }
 
 DoorSite::DoorSite() {
-    std::string templ = (fs::temp_directory_path() / "vexline-e2e-XXXXXX").string();
+    std::string templ = (fs::temp_directory_path() / "vextest-door-XXXXXX").string();
     root_ = mkdtemp(templ.data());
     fs::create_directories(DoorDir());
     fs::create_directories(RaDir());
+    env_ = OwnDirectories(root_);
     for (const char* f :
          {"vexline", "vexview", "vexline.cfg", "vexline.ans", "linehelp.ans", "prompt.ans"})
         fs::copy_file(BuildDoorDir() + "/" + f, DoorDir() + "/" + f);
+}
+
+std::vector<std::string> OwnDirectories(const std::string& root) {
+    for (const char* dir : {"/run", "/tmp", "/home"}) fs::create_directories(root + dir);
+    fs::permissions(root + "/run", fs::perms::owner_all);
+    return {"VEX_RUN_DIR=" + root + "/run", "TMPDIR=" + root + "/tmp",
+            "TMUX_TMPDIR=" + root + "/tmp", "HOME=" + root + "/home"};
+}
+
+std::string DoorSite::ShellEnvironment() const {
+    std::string command = "env -u XDG_RUNTIME_DIR";
+    for (const std::string& e : Environment()) {
+        const size_t eq = e.find('=');
+        command += " " + e.substr(0, eq + 1) + "'" + e.substr(eq + 1) + "'";
+    }
+    return command + " ";
 }
 
 DoorSite::~DoorSite() {
@@ -105,16 +122,19 @@ DoorRun StartDoorOnLink(const DoorSite& site, const std::string& nodeDir, int do
         "PATH=/usr/bin:/bin",
         "TERM=dumb",
     };
-    // A VEX_FOSSIL of the test's own replaces the default; one that names
-    // stdio gets the caller on the door's standard input and output as well.
-    bool onStdio = false;
+    const std::vector<std::string> own = site.Environment();
+    env.insert(env.end(), own.begin(), own.end());
+    // An entry of the test's own replaces the default of its name; a
+    // VEX_FOSSIL that names stdio gets the caller on the door's standard
+    // input and output as well.
     for (const std::string& e : extraEnv) {
-        if (e.rfind("VEX_FOSSIL=", 0) != 0) continue;
-        env[1] = e;
-        onStdio = e.find("stdio") != std::string::npos;
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(env, [&](const std::string& d) { return d.rfind(name, 0) == 0; });
+        env.push_back(e);
     }
-    for (const std::string& e : extraEnv)
-        if (e.rfind("VEX_FOSSIL=", 0) != 0) env.push_back(e);
+    bool onStdio = false;
+    for (const std::string& e : env)
+        if (e.rfind("VEX_FOSSIL=", 0) == 0) onStdio = e.find("stdio") != std::string::npos;
     const std::string program = site.DoorDir() + "/vexline";
     run.pid = fork();
     if (run.pid == 0) {

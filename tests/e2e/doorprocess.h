@@ -12,7 +12,17 @@
 
 namespace doore2e {
 
-// A fresh directory tree: door/ with the program and its files.
+// The directories of a test's own that everything the test starts gets in
+// place of the user's: root/run the run directory of the doors' console
+// shares (VEX_RUN_DIR), root/tmp the temporary directory (TMPDIR, and
+// TMUX_TMPDIR for tmux), root/home the home (HOME). Makes them; returns the
+// environment entries "NAME=value". With them a test door never shows in
+// the viewer of the user who runs the tests, and nothing a test starts
+// writes to that user's /tmp, $TMPDIR or $HOME.
+std::vector<std::string> OwnDirectories(const std::string& root);
+
+// A fresh directory tree below the temporary directory ($TMPDIR/vextest-door-*):
+// door/ with the program and its files, and the site's OwnDirectories.
 class DoorSite {
   public:
     DoorSite();
@@ -23,12 +33,22 @@ class DoorSite {
     const std::string& Root() const { return root_; }
     std::string DoorDir() const { return root_ + "/door"; }
     std::string RaDir() const { return root_ + "/ra"; }
+    std::string RunDir() const { return root_ + "/run"; }
+    std::string TmpDir() const { return root_ + "/tmp"; }
+    std::string HomeDir() const { return root_ + "/home"; }
+    // The site's environment: its OwnDirectories as "NAME=value" entries.
+    std::vector<std::string> Environment() const { return env_; }
+    // The same as the start of a shell command: "env -u XDG_RUNTIME_DIR
+    // VEX_RUN_DIR='...' ... ", for commands run through a shell (tmux, the
+    // viewer).
+    std::string ShellEnvironment() const;
     // Makes node directory root/<name> with vexline-mknode; extra options are
     // passed on (for example {"--time", "1"}). CONFIG.RA goes to RaDir().
     std::string MakeNode(const std::string& name, const std::vector<std::string>& options = {});
 
   private:
     std::string root_;
+    std::vector<std::string> env_;
 };
 
 struct DoorRun {
@@ -38,9 +58,10 @@ struct DoorRun {
     std::string log;  // the program's standard output and error
 };
 
-// Starts vexline in nodeDir with the node number as its first parameter.
-// extraEnv entries are "NAME=value"; a VEX_FOSSIL there replaces the
-// default, and one that names stdio puts the caller's end on the door's
+// Starts vexline in nodeDir with the node number as its first parameter, in
+// the site's environment (DoorSite::Environment) and no other.
+// extraEnv entries are "NAME=value" and replace a default of the same name;
+// a VEX_FOSSIL that names stdio puts the caller's end on the door's
 // standard input and output too (standard error stays the log). With link
 // false the port is unanswered (no FOSSIL driver for the caller's port). A
 // launcher, when given, is the command that runs the door (for example

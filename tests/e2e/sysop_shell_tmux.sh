@@ -14,7 +14,8 @@ doordir=$1 mknode=$2 mode=${3:-}
 command -v tmux >/dev/null || { echo "tmux is missing"; exit 1; }
 command -v bash >/dev/null || { echo "bash is missing: skipped"; exit 77; }
 
-work=$(mktemp -d)
+. "$(dirname "$0")/own_dirs.sh"
+vex_own_dirs shell
 session=vexline-shell-$$
 trap 'tmux -L "$session" kill-server 2>/dev/null || true; rm -rf "$work"' EXIT
 cp -r "$doordir" "$work/door"

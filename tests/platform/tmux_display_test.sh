@@ -14,7 +14,9 @@ command -v tmux >/dev/null 2>&1 || {
     exit 77
 }
 
-WORK=$(mktemp -d)
+. "$(dirname "$0")/../e2e/own_dirs.sh"
+vex_own_dirs display
+WORK=$work
 SOCK=$WORK/sock
 trap 'tmux -S "$SOCK" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
 FAILS=0

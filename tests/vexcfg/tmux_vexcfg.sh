@@ -11,7 +11,9 @@ export LC_ALL=C.UTF-8
 export TERM="${TERM:-xterm}"
 [ "$TERM" = dumb ] && export TERM=xterm
 
-WORK=$(mktemp -d /tmp/vexcfg-tmux-XXXXXX)
+. "$(dirname "$0")/../e2e/own_dirs.sh"
+vex_own_dirs vexcfg
+WORK=$work
 RUN=0
 SOCK=vexcfg-test-$$-$RUN
 tmx() { tmux -u -L "$SOCK" "$@"; }
