@@ -95,7 +95,7 @@ TEST(DoorSendFile, AltUSendsTheFileWithSzToRzBehindTheCallersClient) {
         Caller caller(run.caller);
         EXPECT_TRUE(caller.ReadUntil(" vexline door suite ", 15000));
         caller.Send("\x1b");
-        caller.ReadUntilIdle(2000, 10000);
+        EXPECT_TRUE(caller.ReadToEnd());
         EXPECT_EQ(WaitExit(run), pc::ExitNormal) << ReadFile(run.log);
     }
 }

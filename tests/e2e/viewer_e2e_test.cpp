@@ -184,8 +184,8 @@ class Viewer : public ::testing::Test {
     void StartTheDoor() {
         run = StartDoor(site, node, "1", {"COMSPEC=/bin/sh"});
         caller = std::make_unique<Caller>(run.caller);
-        ASSERT_TRUE(caller->ReadUntil(ArtMark));
-        caller->ReadUntilIdle(300);
+        ASSERT_TRUE(
+            caller->ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s); }));
         for (int i = 0; i < 100 && !Exists(Socket()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(Exists(Socket()));
@@ -199,6 +199,21 @@ class Viewer : public ::testing::Test {
     void Attach(const std::string& window, const std::string& row25 = "[F1..F9] For More") {
         tmux.Start(window, ViewerCommand());
         ASSERT_TRUE(tmux.WaitFor(window, 25, row25));
+    }
+    // Waits until the viewer's pane shows rows 1 to 23 as the caller's
+    // screen does: the viewer has everything the door drew there.
+    bool ShowsTheCallersScreen(const std::string& window, int ms = 5000) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            caller->ReadWhatIsThere();
+            const ScreenRows callers = CallerScreen(caller->Received());
+            const std::vector<std::string> shown = tmux.Screen(window);
+            bool same = shown.size() >= 23;
+            for (int r = 1; same && r <= 23; ++r)
+                same = shown[r - 1] == Trimmed(RowText(callers, r));
+            if (same) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
     int TimeInDorinfo() {
         std::ifstream in(node + "/DORINFO1.DEF");
@@ -238,8 +253,7 @@ TEST_F(Viewer, ShowsTheLocalScreenAndItsKeysAreTheLocalKeyboards) {
     EXPECT_EQ(TimeInDorinfo(), before + 5);
     // The viewer's screen and the door's last one, a few seconds apart.
     AwayFromAMinuteChange(5);
-    caller->ReadUntilIdle(300);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(ShowsTheCallersScreen("a"));
     std::vector<std::string> shown = tmux.Screen("a");
     ColouredPane colours = tmux.Colours("a");
 
@@ -280,7 +294,9 @@ TEST_F(Viewer, AShellFromTheViewerRunsInItsPaneAndTheDoorComesBack) {
     tmux.Keys("a", "exit Enter");
     ASSERT_TRUE(tmux.WaitFor("a", 25, "[F1..F9] For More"));
     EXPECT_TRUE(tmux.WaitFor("a", 20, "Add a line"));
-    caller->ReadUntilIdle(300);
+    EXPECT_TRUE(caller->ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s); },
+                                        10000, mark))
+        << "the caller's screen is redrawn";
     std::string toCaller = caller->Received().substr(mark);
     EXPECT_EQ(toCaller.find("shell-42"), std::string::npos) << "the shell is the sysop's";
     EXPECT_NE(toCaller.find("SYSOP HAS SHELLED TO DOS"), std::string::npos);
@@ -296,8 +312,9 @@ TEST_F(Viewer, ASecondViewerWatchesReadOnlyUntilItTakesTheKeyboard) {
     Attach("b", "Flags:");
     EXPECT_TRUE(tmux.WaitFor("b", 24, "Security: 100")) << "b sees what a did";
     tmux.Keys("b", "M-j");
+    // The notice is the door's answer: it refused b's key, so no shell
+    // comes of it on either.
     ASSERT_TRUE(tmux.WaitFor("b", 24, "Read-only"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(tmux.WaitFor("a", 24, "Security: 100")) << "no shell on either";
     tmux.Keys("b", "M-k");
     tmux.Keys("b", "F1");

@@ -239,10 +239,11 @@ TEST(ScriptedBbs, ATelnetCallerSeesTheWallAndAddsALine) {
     ASSERT_TRUE(caller.ReadUntil("Save the line"));
     caller.Send("\r");
     ASSERT_TRUE(caller.ReadUntil("Teddy\xFA"));
-    caller.ReadUntilIdle(400);
+    ASSERT_TRUE(caller.ReadUntilScreen(
+        [](const doore2e::ScreenRows& s) { return doore2e::MainScreenDrawn(s, 1); }));
     const std::string wallScreen = caller.Received();
     caller.Send("\x1b");
-    caller.ReadUntilIdle(2000, 10000);
+    EXPECT_TRUE(caller.ReadToEnd());
     close(callerFd);
     int status = 0;
     waitpid(bbs, &status, 0);
