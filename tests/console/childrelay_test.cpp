@@ -7,20 +7,18 @@
 #include "platform/display/display.h"
 #include "platform/runtime/dos.h"
 #include "tests/fossil/link_fixture.h"
+#include "tests/kit/fixtures.h"
 
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <optional>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
-#include <utility>
-#include <vector>
 
 namespace {
 
@@ -63,12 +61,9 @@ class ChildRelayTest : public testing::Test {
         pc::StartDisplay(pc::DisplayChoice(pc::DisplayKind::Headless));
         dir = fs::temp_directory_path() / ("vextest-relay-" + std::to_string(getpid()));
         fs::create_directories(dir / "rx");
-        // The programs the test starts (sh, sz, the caller's rz) get a
-        // temporary directory and a home of the test's own.
-        for (const char* name : {"TMPDIR", "HOME"}) {
-            fs::create_directories(dir / name);
-            setenv(name, (dir / name).c_str(), 1);
-        }
+        // The programs the test starts (sh, sz, the caller's rz) get
+        // directories of the test's own.
+        own = std::make_unique<kittest::OwnEnvironment>(dir.string());
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
         kit::TerminalState.LocalMode = false;
         kit::TerminalState.ComPort = 0;
@@ -79,12 +74,7 @@ class ChildRelayTest : public testing::Test {
         if (sv[0] >= 0) close(sv[0]);
         close(sv[1]);
         kit::TerminalState.LocalMode = true;
-        for (const auto& [name, value] : saved) {
-            if (value)
-                setenv(name, value->c_str(), 1);
-            else
-                unsetenv(name);
-        }
+        own.reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -124,13 +114,7 @@ class ChildRelayTest : public testing::Test {
     }
     fs::path dir;
     int sv[2] = {-1, -1};
-    // TMPDIR and HOME as they were before the test.
-    const std::vector<std::pair<const char*, std::optional<std::string>>> saved = {
-        {"TMPDIR", Saved("TMPDIR")}, {"HOME", Saved("HOME")}};
-    static std::optional<std::string> Saved(const char* name) {
-        const char* v = std::getenv(name);
-        return v ? std::optional<std::string>(v) : std::nullopt;
-    }
+    std::unique_ptr<kittest::OwnEnvironment> own;
 };
 
 // The door's screen clear, queued in the driver, reaches the caller before
