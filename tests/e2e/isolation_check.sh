@@ -24,7 +24,7 @@
 set -euo pipefail
 
 default_tests='Door\.|Viewer\.|Launcher\.|ScriptedBbs\.|LocalLogOn\.|VexcfgStart\.|DoorSendFile\.'
-default_tests+='|ChildRelayTest\.|ShareTest\.|Cycle\.|Wall\.|^door_local_mode_tmux$|^door_sysop_shell_tmux$'
+default_tests+='|ChildRelayTest\.|ShareTest\.|Cycle\.|Wall\.|SwapTest\.|^door_local_mode_tmux$|^door_sysop_shell_tmux$'
 default_tests+='|^door_sendfile_telnet_client$|^telnet_node_socket-activate$|^vexcfg_tmux$|^help_version$'
 
 if [ "${1:-}" != --inside ]; then
