@@ -25,7 +25,8 @@ mode=${1:?mode} build=$(cd "${2:?build dir}" && pwd) src=$(cd "${3:?source dir}"
 need() { command -v "$1" >/dev/null || { echo "$1 is not installed: skipped"; exit 77; }; }
 need tmux
 need telnet
-work=$(mktemp -d /tmp/vexnode.XXXXXX)
+. "$(dirname "$0")/../e2e/own_dirs.sh"
+vex_own_dirs node
 session=vexline-node-$$
 server_pid=
 cleanup() {
@@ -75,11 +76,11 @@ socket_activate() {
     for arg in $exec_start; do
         case "$arg" in /*) args+=("$root$arg") ;; *) args+=("$arg") ;; esac
     done
-    mkdir -p "$work/run"
+    mkdir -p "$work/nodes"
     for port in $(seq $((20000 + $$ % 20000)) $((20009 + $$ % 20000))); do
         port_free "$port" || continue
         setsid systemd-socket-activate --inetd --accept -l "127.0.0.1:$port" \
-            -E TMPDIR="$work/run" -E VEX_TELNET_UTF8=1 -E LANG=C.UTF-8 \
+            -E TMPDIR="$work/nodes" -E VEX_RUN_DIR="$VEX_RUN_DIR" -E HOME="$HOME" -E VEX_TELNET_UTF8=1 -E LANG=C.UTF-8 \
             "${args[@]}" > "$work/server.log" 2>&1 &
         server_pid=$!
         for _ in $(seq 50); do port_free "$port" || return 0; sleep 0.1; done
@@ -112,8 +113,8 @@ call_and_add_line() {
 check_installed_run() {
     local root=$1 text=$2
     grep -qF "$text" "$root/var/lib/vexline/vexline.dat" || fail "the line is not in the installed wall"
-    for _ in $(seq 50); do [ -z "$(ls -A "$work/run")" ] && break; sleep 0.1; done
-    [ -z "$(ls -A "$work/run")" ] || fail "the per-connection node directory was left: $(ls "$work/run")"
+    for _ in $(seq 50); do [ -z "$(ls -A "$work/nodes")" ] && break; sleep 0.1; done
+    [ -z "$(ls -A "$work/nodes")" ] || fail "the per-connection node directory was left: $(ls "$work/nodes")"
 }
 
 case "$mode" in
@@ -170,7 +171,6 @@ readme-socat)
     export BBS=$work/bbs
     "$src/scripts/install-door.sh" "$BBS/doors/vexline" "$build" > /dev/null
     "$build/tools/vexline-mknode" "$BBS/node1" --ra "$BBS/ra" --port COM1 --name "Telnet Guest" > /dev/null
-    mkdir -p "$work/run"
     (cd "$work" && exec setsid bash -c "$block" > "$work/server.log" 2>&1) &
     server_pid=$!
     for _ in $(seq 50); do port_free $port || break; sleep 0.1; done

@@ -32,6 +32,7 @@ constexpr const char* SysopName = "Sarah Sysop";
 class DoorTest : public termtest::TerminalTest {
   protected:
     std::unique_ptr<kittest::TempDir> root;
+    std::unique_ptr<kittest::OwnEnvironment> own;
     std::string doorDir, nodeDir, raDir;
     kittest::DorinfoFields dorinfo;
     kit::ExitInfoRecord exitInfo;
@@ -41,6 +42,7 @@ class DoorTest : public termtest::TerminalTest {
     void SetUp() override {
         TerminalTest::SetUp();
         root = std::make_unique<kittest::TempDir>(false);
+        own = std::make_unique<kittest::OwnEnvironment>(root->Path());
         doorDir = root->File("door");
         nodeDir = root->File("node");
         raDir = root->File("ra");
@@ -65,6 +67,7 @@ class DoorTest : public termtest::TerminalTest {
     void TearDown() override {
         fs::current_path(previousDir);
         unsetenv("RA");
+        own.reset();
         root.reset();
         TerminalTest::TearDown();
     }
