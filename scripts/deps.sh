@@ -19,6 +19,7 @@ VEX_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev   # tests and benchmarks
   tmux socat inetutils-telnet xvfb xdotool x11-apps clang-format strace
   lrzsz                                # a real sz and rz for the file transfer tests
+  inotify-tools                        # the check that the tests keep out of the user's directories
   binkd crashmail                      # a real FTN mailer and tosser for the inter-BBS wall's tests
   systemd                              # systemd-socket-activate and systemd-analyze, for the telnet node's units
   util-linux                           # setpriv and unshare: the units' sandbox applied without systemd

@@ -7,7 +7,10 @@
 #include "kit/terminal/supervision.h"
 #include "kit/terminal/timeslice.h"
 #include "platform/pc/intr.h"
+#include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
+
+#include <cstdlib>
 
 namespace kit {
 
@@ -31,10 +34,21 @@ bool Activate(uint8_t function, uint16_t port) {
     return Fossil(function, port).ax == FossilSignature;
 }
 
+// The bound of the send time-out: more than 60 changes of the time-of-day
+// text, about a minute. A test setting, never a sysop's: VEX_TEST_SEND_STALL
+// = N (1 to 59) makes it more than N changes, so that the end-to-end test
+// of a caller who never reads ends in seconds.
+int StallBound() {
+    static const int bound = [] {
+        const int n = std::atoi(pc::GetEnv("VEX_TEST_SEND_STALL").c_str());
+        return n >= 1 && n < 60 ? n : 60;
+    }();
+    return bound;
+}
+
 // The clock changes seen while output has not moved, counted across sends,
 // so that a caller who stops reading meets one bound however the door's
-// output is cut into characters and strings: more than 60 changes of the
-// time-of-day text, about a minute.
+// output is cut into characters and strings.
 struct SendStall {
     std::string last;
     int count = 0;
@@ -49,7 +63,7 @@ struct SendStall {
             last = now;
         }
     }
-    bool Expired() const { return count > 60; }
+    bool Expired() const { return count > StallBound(); }
     void Moved() { *this = SendStall{}; }
 } stall;
 

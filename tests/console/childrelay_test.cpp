@@ -7,11 +7,13 @@
 #include "platform/display/display.h"
 #include "platform/runtime/dos.h"
 #include "tests/fossil/link_fixture.h"
+#include "tests/kit/fixtures.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
@@ -57,8 +59,11 @@ class ChildRelayTest : public testing::Test {
   protected:
     void SetUp() override {
         pc::StartDisplay(pc::DisplayChoice(pc::DisplayKind::Headless));
-        dir = fs::temp_directory_path() / ("vexrelay-" + std::to_string(getpid()));
+        dir = fs::temp_directory_path() / ("vextest-relay-" + std::to_string(getpid()));
         fs::create_directories(dir / "rx");
+        // The programs the test starts (sh, sz, the caller's rz) get
+        // directories of the test's own.
+        own = std::make_unique<kittest::OwnEnvironment>(dir.string());
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
         kit::TerminalState.LocalMode = false;
         kit::TerminalState.ComPort = 0;
@@ -69,6 +74,7 @@ class ChildRelayTest : public testing::Test {
         if (sv[0] >= 0) close(sv[0]);
         close(sv[1]);
         kit::TerminalState.LocalMode = true;
+        own.reset();
         std::error_code ec;
         fs::remove_all(dir, ec);
     }
@@ -108,6 +114,7 @@ class ChildRelayTest : public testing::Test {
     }
     fs::path dir;
     int sv[2] = {-1, -1};
+    std::unique_ptr<kittest::OwnEnvironment> own;
 };
 
 // The door's screen clear, queued in the driver, reaches the caller before

@@ -248,6 +248,9 @@ using SwapDeathTest = SwapTest;
 TEST_F(SwapDeathTest, UnreadableSwapFileEndsTheDoorAtOnce) {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     console::RunChild = TruncatingChild;
+    // The death test's process sets the test up afresh and ends without
+    // cleaning up: its temporary directory is made inside this test's.
+    const kittest::OwnEnvironment inside(dir->Path());
     EXPECT_EXIT(console::RunSwapped(SwapName(), "x"),
                 testing::ExitedWithCode(pc::ExitFileRestoreFailed), "");
 }

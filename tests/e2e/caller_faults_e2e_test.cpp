@@ -138,7 +138,7 @@ TEST(CallerFaults, AHangUpAtAnyPointEndsWithCodeOneAndLeavesTheFilesWhole) {
                 run.caller = -1;
             } else {
                 shutdown(run.caller, SHUT_WR);
-                c.ReadUntilIdle(6000, 6000); // the door writes on until it notices
+                c.ReadToEnd(6000); // the door writes on until it notices
             }
             EXPECT_EQ(WaitExit(run, 10000), pc::ExitCarrierLost);
             const int64_t took = NowMs() - gone;
@@ -189,7 +189,7 @@ bool Pump(Caller& caller, int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         pollfd p{fd, POLLIN | POLLOUT, 0};
         poll(&p, 1, 100);
-        if (p.revents & POLLIN) caller.ReadUntilIdle(0, 50);
+        if (p.revents & POLLIN) caller.ReadWhatIsThere();
         if (p.revents & POLLOUT) {
             ssize_t n = write(fd, bytes.data(), std::min<size_t>(bytes.size(), 65536));
             if (n > 0) {
@@ -213,15 +213,15 @@ TEST(CallerFaults, FloodsOfKeysTelnetCommandsAndBrokenUtf8LeaveMemoryBounded) {
     ASSERT_TRUE(TcpPair(fds));
     DoorRun run = StartDoorOnLink(site, node, fds[1], fds[0], ",telnet,utf8");
     Caller caller(run.caller);
-    ASSERT_TRUE(caller.ReadUntil(ArtMark));
-    caller.ReadUntilIdle(300);
+    ASSERT_TRUE(caller.ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s); }));
     const long start = PeakKb(run.pid);
     ASSERT_GT(start, 0);
 
     // Keys the main menu has no use for, telnet negotiation and
     // subnegotiations (one that never ends until its last byte), and UTF-8
     // cut short, overlong and outside Unicode; each kind ends whole, so the
-    // Esc that follows is an Esc.
+    // arrow that follows each moves the menu's light bar once the door has
+    // taken all of it, and the Esc at the end is an Esc.
     std::string keys, telnet, utf8;
     for (int i = 0; i < 1 << 18; ++i) keys += "xyz?"[i % 4];
     while (telnet.size() < (4u << 20)) {
@@ -233,9 +233,15 @@ TEST(CallerFaults, FloodsOfKeysTelnetCommandsAndBrokenUtf8LeaveMemoryBounded) {
     while (utf8.size() < (2u << 20))
         utf8 += "\xc3\x28\xe2\x82\xf0\x9f\x98\xc0\xaf\xf8\x88\xed\xa0\x80\xff\xfe\xfe";
     utf8 += "a"; // ends any sequence left open
+    int item = 1;
     for (const std::string* flood : {&keys, &telnet, &utf8}) {
         ASSERT_TRUE(Pump(caller, run.caller, *flood)) << "the door stopped reading";
-        caller.ReadUntilIdle(300, 30000);
+        const size_t mark = caller.Mark();
+        caller.Send(item == 1 ? "\x1b[C" : "\x1b[D");
+        item = 3 - item;
+        ASSERT_TRUE(caller.ReadUntilScreen(
+            [item](const ScreenRows& s) { return LightBarMovedTo(s, item); }, 30000, mark))
+            << "the door did not answer after the flood";
     }
     const long peak = PeakKb(run.pid);
     EXPECT_LT(peak - start, 4096) << "peak memory grew from " << start << " kB to " << peak
@@ -244,7 +250,7 @@ TEST(CallerFaults, FloodsOfKeysTelnetCommandsAndBrokenUtf8LeaveMemoryBounded) {
     // The door still answers: Esc ends the visit.
     const size_t mark = caller.Mark();
     caller.Send("\x1b");
-    caller.ReadUntilIdle(2000, 20000);
+    EXPECT_TRUE(caller.ReadToEnd(20000));
     EXPECT_EQ(WaitExit(run, 20000), pc::ExitNormal);
     EXPECT_NE(caller.Received().find("\x1b[2J", mark), std::string::npos);
 }

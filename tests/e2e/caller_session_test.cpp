@@ -84,29 +84,24 @@ struct Session {
         return StartDoor(site, node);
     }
 
-    // Reads until text arrives after the mark.
-    bool ReadUntilAfter(size_t mark, std::string_view text, int timeoutMs = 10000) {
-        const int64_t until = NowMs() + timeoutMs;
-        while (caller.Received().find(text, mark) == std::string::npos) {
-            const int64_t left = until - NowMs();
-            if (left <= 0) return false;
-            if (!caller.ReadUntilCount(caller.Received().size() + 1, static_cast<int>(left)))
-                return caller.Received().find(text, mark) != std::string::npos;
-        }
-        return true;
-    }
-    // Sends keys and waits until text comes after them and the door is quiet.
-    void Step(std::string_view keys, std::string_view text) {
+    // Sends keys and waits until text comes after them and, when given, the
+    // screen is drawn to its end.
+    void Step(std::string_view keys, std::string_view text,
+              const std::function<bool(const ScreenRows&)>& drawn = nullptr) {
         const size_t mark = caller.Mark();
         caller.Send(keys);
-        EXPECT_TRUE(ReadUntilAfter(mark, text)) << "waiting for " << text;
-        caller.ReadUntilIdle(150, 1000); // the help's prompt never goes quiet
+        EXPECT_TRUE(caller.ReadUntilAfter(mark, text)) << "waiting for " << text;
+        if (drawn) {
+            EXPECT_TRUE(caller.ReadUntilScreen(drawn)) << "after " << text;
+        }
     }
-    // Opens the editor from the wall and types text there, not saved yet.
-    void TypeInTheEditor(std::string_view text) {
+    // Opens the editor from the wall on wall row (6 to 18) and types text
+    // there, not saved yet.
+    void TypeInTheEditor(std::string_view text, int row) {
         Step("\r\r", "Enter to save line");
         caller.Send(text);
-        caller.ReadUntilIdle(300);
+        EXPECT_TRUE(
+            caller.ReadUntilScreen([&](const ScreenRows& s) { return EditorShows(s, row, text); }));
     }
     ScreenRows Screen() const { return CallerScreen(caller.Received()); }
     std::string Store() const { return ReadFile(site.DoorDir() + "/vexline.dat"); }
@@ -126,6 +121,9 @@ struct Session {
     }
 };
 
+bool MainScreen(const ScreenRows& s) {
+    return MainScreenDrawn(s);
+}
 struct Row {
     const char* name;
     std::function<void()> run;
@@ -159,12 +157,12 @@ const Row Rows[] = {
     {"AnArrowSplitByTheNetworkMovesTheLightbar",
      [] {
          Session s;
-         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
-         s.caller.ReadUntilIdle(200);
+         ASSERT_TRUE(s.caller.ReadUntilScreen(MainScreen));
          s.caller.Send("\x1b");
          Pause(30);
          s.caller.Send("[C");
-         s.caller.ReadUntilIdle(700);
+         EXPECT_TRUE(s.caller.ReadUntilScreen(
+             [](const ScreenRows& screen) { return LightBarMovedTo(screen, 2); }));
          const ScreenRows screen = s.Screen();
          EXPECT_EQ(Cells(screen, 20, 37, 6), " Help ");
          EXPECT_EQ(+screen[19][36].bg, 1); // highlighted
@@ -182,7 +180,7 @@ const Row Rows[] = {
          const size_t mark = s.caller.Mark();
          const int64_t sent = NowMs();
          s.caller.Send("x");
-         EXPECT_TRUE(s.ReadUntilAfter(mark, ArtMark, 500));
+         EXPECT_TRUE(s.caller.ReadUntilAfter(mark, ArtMark, 500));
          EXPECT_LT(NowMs() - sent, 500);
          s.caller.Send("\x1b");
          EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
@@ -204,9 +202,9 @@ const Row Rows[] = {
          Session s({}, &wall);
          ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
          const std::string before = s.Store();
-         s.TypeInTheEditor("new");
+         s.TypeInTheEditor("new", 18);
          s.caller.Send("\x1b");
-         s.caller.ReadUntilIdle(1000);
+         EXPECT_TRUE(s.caller.ReadToEnd());
          EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
          EXPECT_EQ(s.Store(), before);
          // The closing lines stand on rows of their own below the wall; the
@@ -223,7 +221,7 @@ const Row Rows[] = {
          Session s({}, &wall);
          ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
          const std::string before = s.Store();
-         s.TypeInTheEditor("new");
+         s.TypeInTheEditor("new", 18);
          s.caller.HangUp();
          EXPECT_EQ(WaitExit(s.run), pc::ExitCarrierLost);
          EXPECT_EQ(s.Store(), before);
@@ -234,14 +232,13 @@ const Row Rows[] = {
          ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
          s.Step("\x1b[C\r", HelpPlaying);
          const int first = s.HelpMinutes();
-         s.Step("x", ArtMark);
+         s.Step("x", ArtMark, MainScreen);
          s.Step("\x1b[C\r", HelpPlaying);
          const int second = s.HelpMinutes();
          // A fresh call keeps all its minutes for its first minute.
          EXPECT_EQ(first, 60);
          EXPECT_EQ(second, first);
-         s.caller.Send("x");
-         s.caller.ReadUntilIdle(300);
+         s.Step("x", ArtMark, MainScreen);
          s.caller.Send("\x1b");
          EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);
      }},
@@ -265,10 +262,13 @@ const Row Rows[] = {
      [] {
          const liner::LinerStoreRecord wall = FullWall();
          Session s({}, &wall);
-         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
-         s.caller.ReadUntilIdle(300);
+         // The full wall's last line, "line 13", is the last thing drawn.
+         ASSERT_TRUE(s.caller.ReadUntilScreen([](const ScreenRows& screen) {
+             return MenuDrawn(screen) && screen.CursorAt(18, 28);
+         }));
          EXPECT_EQ(Cells(s.Screen(), 6, 21, 58), std::string(58, 'L'));
-         s.Step("\r\r", "Enter to save line");
+         s.Step("\r\r", "Enter to save line",
+                [](const ScreenRows& screen) { return EditorShows(screen, 18, ""); });
          const ScreenRows screen = s.Screen();
          // Slot 2's short line moved up into the row of the long one.
          EXPECT_EQ(Cells(screen, 6, 3, 7), "Writer2");
@@ -280,19 +280,19 @@ const Row Rows[] = {
     {"TheMenuHintIsShownOnlyWithTheMenuAndTheFrameCloses",
      [] {
          Session s;
-         ASSERT_TRUE(s.caller.ReadUntil(ArtMark));
-         s.caller.ReadUntilIdle(200);
+         ASSERT_TRUE(s.caller.ReadUntilScreen(MainScreen));
          ScreenRows screen = s.Screen();
          EXPECT_TRUE(ScreenHolds(screen, MenuHint));
          EXPECT_EQ(Cells(screen, 5, 79, 1), "┐");
          for (int row = 6; row <= 18; ++row) EXPECT_EQ(Cells(screen, row, 79, 1), "│") << row;
          EXPECT_EQ(Cells(screen, 19, 79, 1), "┘");
          EXPECT_EQ(RowText(screen, 20).substr(0, 11), std::string(11, ' '));
-         s.Step("\r", "Sign with handle");
+         s.Step("\r", "Sign with handle", SignChoiceDrawn);
          EXPECT_FALSE(ScreenHolds(s.Screen(), MenuHint));
-         s.Step("\r", "Enter to save line");
+         s.Step("\r", "Enter to save line",
+                [](const ScreenRows& editor) { return EditorShows(editor, 6, ""); });
          EXPECT_FALSE(ScreenHolds(s.Screen(), MenuHint));
-         s.Step("hi\r", "Save the line");
+         s.Step("hi\r", "Save the line", SaveChoiceDrawn);
          EXPECT_FALSE(ScreenHolds(s.Screen(), MenuHint));
          s.caller.Send("\x1b");
          EXPECT_EQ(WaitExit(s.run), pc::ExitNormal);

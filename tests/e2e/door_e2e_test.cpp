@@ -68,10 +68,10 @@ TEST_F(Door, TheCallersMainScreenIsTheLocalScreen) {
     std::string node = site.MakeNode("node1");
     DoorRun run = StartDoor(site, node);
     Caller caller(run.caller);
-    ASSERT_TRUE(caller.ReadUntil(ArtMark));
-    caller.ReadUntilIdle(400);
+    ASSERT_TRUE(caller.ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s); }));
     caller.HangUp();
     EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost); // the carrier is gone
+    EXPECT_TRUE(caller.ReadToEnd());
     const std::string& bytes = caller.Received();
     // The screen is cleared and the cursor homed first; the status rows
     // never reach the caller.
@@ -98,10 +98,13 @@ TEST_F(Door, ACallerAddsAColouredLineAndSeesItOnTheNextScreen) {
     const size_t beforeSave = caller.Mark();
     caller.Send("\r");
     ASSERT_TRUE(caller.ReadUntil("Ann Caller\xFA"));
-    caller.ReadUntilIdle(400);
-    EXPECT_EQ(Count(caller.Received().substr(beforeSave), ArtMark), 1);
+    // The next cycle's main screen, the new line on the wall; drawn once
+    // (all the door sent until the end counts).
+    ASSERT_TRUE(caller.ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s, 1); }));
     caller.HangUp();
     EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
+    EXPECT_TRUE(caller.ReadToEnd());
+    EXPECT_EQ(Count(caller.Received().substr(beforeSave), ArtMark), 1);
 
     liner::LinerStoreRecord wall = Wall(site);
     EXPECT_EQ(wall.Names[0].str(), "Ann Caller");
@@ -119,7 +122,7 @@ TEST_F(Door, EscEndsTheDoorWithTheClosingLinesAndCodeZero) {
     Caller caller(run.caller);
     ASSERT_TRUE(caller.ReadUntil(ArtMark));
     caller.Send("\x1b");
-    caller.ReadUntilIdle(2000, 10000); // to the end of the link
+    EXPECT_TRUE(caller.ReadToEnd());
     EXPECT_EQ(WaitExit(run), pc::ExitNormal);
     const std::string& bytes = caller.Received();
     const size_t clear = bytes.rfind("\x1b[2J");

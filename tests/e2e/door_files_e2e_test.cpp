@@ -9,6 +9,7 @@
 #include "liner/notice.h"
 #include "platform/runtime/runtime.h"
 #include "records/linerstore.h"
+#include "tests/platform/lock_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,13 +55,6 @@ struct stat StatOf(const std::string& path) {
     return st;
 }
 
-// Reads until text arrives after the first mark bytes.
-bool ReadUntilAfter(Caller& caller, size_t mark, const std::string& text, int timeoutMs = 10000) {
-    while (caller.Received().find(text, mark) == std::string::npos)
-        if (!caller.ReadUntilCount(caller.Mark() + 1, timeoutMs)) return false;
-    return true;
-}
-
 // The caller adds the line "Hi" signed with the name; true when the door
 // reached the save choice and the save was chosen.
 bool AddLine(Caller& caller) {
@@ -78,46 +72,15 @@ bool AddLine(Caller& caller) {
 std::string Leave(Caller& caller, DoorRun& run, int& code) {
     const size_t mark = caller.Mark();
     caller.Send("\x1b");
-    caller.ReadUntilIdle(1500, 10000);
+    EXPECT_TRUE(caller.ReadToEnd());
     code = WaitExit(run);
     return caller.Received().substr(mark);
 }
 
-// Another node in the middle of a save: it holds the wall's lock until the
-// test ends.
-class LockHolder {
-  public:
-    explicit LockHolder(const std::string& lockFile) {
-        int ready[2];
-        if (pipe(ready) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
-            int fd = open(lockFile.c_str(), O_RDWR | O_CREAT, 0666);
-            struct flock fl {};
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            if (fd < 0 || fcntl(fd, F_SETLKW, &fl) != 0) _exit(1);
-            if (write(ready[1], "L", 1) != 1) _exit(1);
-            pause();
-            _exit(0);
-        }
-        char c = 0;
-        held_ = pid_ > 0 && read(ready[0], &c, 1) == 1;
-        close(ready[0]);
-        close(ready[1]);
-    }
-    ~LockHolder() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    bool Held() const { return held_; }
-
-  private:
-    pid_t pid_ = -1;
-    bool held_ = false;
-};
+// The main screen drawn to its end on a wall of wallLines lines.
+std::function<bool(const ScreenRows&)> MainScreen(int wallLines) {
+    return [wallLines](const ScreenRows& s) { return MainScreenDrawn(s, wallLines); };
+}
 
 class DoorFiles : public ::testing::Test {
   protected:
@@ -149,8 +112,7 @@ TEST_F(DoorFiles, AHeldLockNeitherFreezesTheStartNorLosesALineSilently) {
     EXPECT_TRUE(caller.ReadUntil(told, liner::StoreLockWaitMs + 5000));
     EXPECT_LT(caller.Received().find(liner::SavingText, saved), caller.Received().find(told));
     // Back at the save choice, the line kept; the caller gives up with Esc.
-    ASSERT_TRUE(ReadUntilAfter(caller, caller.Mark(), "Save the line"));
-    caller.ReadUntilIdle(400);
+    ASSERT_TRUE(caller.ReadUntilAfter(caller.Mark(), "Save the line"));
     int code = -1;
     const std::string farewell = Leave(caller, run, code);
     EXPECT_EQ(code, pc::ExitNormal);
@@ -168,7 +130,7 @@ TEST_F(DoorFiles, AHeldLockDoesNotHideACallerWhoHangsUp) {
     Caller caller(run.caller);
     ASSERT_TRUE(caller.ReadUntil(ArtMark, 5000));
     ASSERT_TRUE(AddLine(caller));
-    caller.ReadUntilIdle(300);
+    ASSERT_TRUE(WaitUntilDoorHasOpen(run, site.DoorDir() + "/vexline.lck"));
     caller.HangUp(); // while the save waits for the lock
     EXPECT_EQ(WaitExit(run, 5000), pc::ExitCarrierLost);
 }
@@ -200,8 +162,7 @@ TEST_F(DoorFiles, AFullDiskIsToldAndTheOldWallKept) {
     ASSERT_TRUE(caller.ReadUntil(ArtMark));
     ASSERT_TRUE(AddLine(caller));
     EXPECT_TRUE(caller.ReadUntil("\xFE Your line could not be saved: no space left on device"));
-    ASSERT_TRUE(ReadUntilAfter(caller, caller.Mark(), "Save the line")); // the line kept
-    caller.ReadUntilIdle(400);
+    ASSERT_TRUE(caller.ReadUntilAfter(caller.Mark(), "Save the line")); // the line kept
     int code = -1;
     const std::string farewell = Leave(caller, run, code);
     EXPECT_EQ(code, pc::ExitNormal);
@@ -278,8 +239,8 @@ TEST_F(DoorFiles, ASaveKeepsOwnerModeAndLinksAsRootAndAsAnotherUser) {
         ASSERT_TRUE(caller.ReadUntil(ArtMark)) << c.what << ": " << ReadFile(run.log);
         const size_t mark = caller.Mark();
         ASSERT_TRUE(AddLine(caller)) << c.what;
-        EXPECT_TRUE(ReadUntilAfter(caller, mark, "Ann Caller\xFA")) << c.what;
-        caller.ReadUntilIdle(400);
+        EXPECT_TRUE(caller.ReadUntilAfter(mark, "Ann Caller\xFA")) << c.what;
+        EXPECT_TRUE(caller.ReadUntilScreen(MainScreen(1))) << c.what;
         int code = -1;
         const std::string farewell = Leave(caller, run, code);
         EXPECT_EQ(code, pc::ExitNormal) << c.what;

@@ -57,13 +57,30 @@ std::string MkNodeTool() {
 }
 
 DoorSite::DoorSite() {
-    std::string templ = (fs::temp_directory_path() / "vexline-e2e-XXXXXX").string();
+    std::string templ = (fs::temp_directory_path() / "vextest-door-XXXXXX").string();
     root_ = mkdtemp(templ.data());
     fs::create_directories(DoorDir());
     fs::create_directories(RaDir());
+    env_ = OwnDirectories(root_);
     for (const char* f :
          {"vexline", "vexview", "vexline.cfg", "vexline.ans", "linehelp.ans", "prompt.ans"})
         fs::copy_file(BuildDoorDir() + "/" + f, DoorDir() + "/" + f);
+}
+
+std::vector<std::string> OwnDirectories(const std::string& root) {
+    for (const char* dir : {"/run", "/tmp", "/home"}) fs::create_directories(root + dir);
+    fs::permissions(root + "/run", fs::perms::owner_all);
+    return {"VEX_RUN_DIR=" + root + "/run", "TMPDIR=" + root + "/tmp",
+            "TMUX_TMPDIR=" + root + "/tmp", "HOME=" + root + "/home"};
+}
+
+std::string DoorSite::ShellEnvironment() const {
+    std::string command = "env -u XDG_RUNTIME_DIR";
+    for (const std::string& e : Environment()) {
+        const size_t eq = e.find('=');
+        command += " " + e.substr(0, eq + 1) + "'" + e.substr(eq + 1) + "'";
+    }
+    return command + " ";
 }
 
 DoorSite::~DoorSite() {
@@ -105,16 +122,19 @@ DoorRun StartDoorOnLink(const DoorSite& site, const std::string& nodeDir, int do
         "PATH=/usr/bin:/bin",
         "TERM=dumb",
     };
-    // A VEX_FOSSIL of the test's own replaces the default; one that names
-    // stdio gets the caller on the door's standard input and output as well.
-    bool onStdio = false;
+    const std::vector<std::string> own = site.Environment();
+    env.insert(env.end(), own.begin(), own.end());
+    // An entry of the test's own replaces the default of its name; a
+    // VEX_FOSSIL that names stdio gets the caller on the door's standard
+    // input and output as well.
     for (const std::string& e : extraEnv) {
-        if (e.rfind("VEX_FOSSIL=", 0) != 0) continue;
-        env[1] = e;
-        onStdio = e.find("stdio") != std::string::npos;
+        const std::string name = e.substr(0, e.find('=') + 1);
+        std::erase_if(env, [&](const std::string& d) { return d.rfind(name, 0) == 0; });
+        env.push_back(e);
     }
-    for (const std::string& e : extraEnv)
-        if (e.rfind("VEX_FOSSIL=", 0) != 0) env.push_back(e);
+    bool onStdio = false;
+    for (const std::string& e : env)
+        if (e.rfind("VEX_FOSSIL=", 0) == 0) onStdio = e.find("stdio") != std::string::npos;
     const std::string program = site.DoorDir() + "/vexline";
     run.pid = fork();
     if (run.pid == 0) {
@@ -161,6 +181,19 @@ int WaitExit(DoorRun& run, int timeoutMs) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+bool WaitUntilDoorHasOpen(const DoorRun& run, const std::string& path, int timeoutMs) {
+    std::error_code ec;
+    const fs::path wanted = fs::weakly_canonical(path, ec);
+    const std::string fds = "/proc/" + std::to_string(run.pid) + "/fd";
+    const int64_t until = NowMs() + timeoutMs;
+    do {
+        for (const auto& fd : fs::directory_iterator(fds, ec))
+            if (fs::read_symlink(fd.path(), ec) == wanted) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (NowMs() < until);
+    return false;
+}
+
 void Caller::Send(std::string_view bytes) {
     while (!bytes.empty()) {
         // A door that has already ended must fail the test, not kill it.
@@ -196,6 +229,43 @@ bool Caller::ReadUntil(std::string_view text, int timeoutMs) {
     return true;
 }
 
+bool Caller::ReadUntilAfter(size_t mark, std::string_view text, int timeoutMs) {
+    const int64_t until = NowMs() + timeoutMs;
+    while (received_.find(text, mark) == std::string::npos) {
+        int64_t left = until - NowMs();
+        if (left <= 0 || eof_) return false;
+        ReadSome(static_cast<int>(left));
+    }
+    return true;
+}
+
+bool Caller::ReadUntilScreen(const std::function<bool(const ScreenRows&)>& done, int timeoutMs,
+                             size_t from) {
+    const int64_t until = NowMs() + timeoutMs;
+    while (
+        !done(CallerScreen(std::string_view(received_).substr(std::min(from, received_.size()))))) {
+        int64_t left = until - NowMs();
+        if (left <= 0 || eof_) return false;
+        ReadSome(static_cast<int>(left));
+    }
+    return true;
+}
+
+bool Caller::ReadToEnd(int timeoutMs) {
+    const int64_t until = NowMs() + timeoutMs;
+    while (!eof_) {
+        int64_t left = until - NowMs();
+        if (left <= 0) return false;
+        ReadSome(static_cast<int>(left));
+    }
+    return true;
+}
+
+void Caller::ReadWhatIsThere() {
+    while (ReadSome(0)) {
+    }
+}
+
 bool Caller::ReadUntilCount(size_t count, int timeoutMs) {
     const int64_t until = NowMs() + timeoutMs;
     while (received_.size() < count) {
@@ -226,6 +296,10 @@ ScreenRows CallerScreen(std::string_view bytes) {
     vterm_screen_reset(screen, 1);
     vterm_input_write(vt, utf8.data(), utf8.size());
     ScreenRows rows(25, std::vector<ScreenCell>(80));
+    VTermPos cursor;
+    vterm_state_get_cursorpos(state, &cursor);
+    rows.cursorRow = cursor.row + 1;
+    rows.cursorColumn = cursor.col + 1;
     for (int r = 0; r < 25; ++r)
         for (int c = 0; c < 80; ++c) {
             VTermScreenCell cell;
@@ -243,6 +317,53 @@ ScreenRows CallerScreen(std::string_view bytes) {
         }
     vterm_free(vt);
     return rows;
+}
+
+namespace {
+
+// The menu's items on row 20: their columns and texts.
+struct MenuItem {
+    int column;
+    const char* text;
+};
+constexpr MenuItem MenuItems[] = {{12, " Add a line "}, {37, " Help "}, {60, " Quit "}};
+
+bool ChoiceDrawn(const ScreenRows& s, const char* first, const char* second) {
+    const std::string a = first, b = second;
+    return Cells(s, 22, 16, int(a.size())) == a && Cells(s, 22, 44, int(b.size())) == b &&
+           s[21][15].bg == 1 && s.CursorAt(22, 44 + int(b.size()));
+}
+
+} // namespace
+
+bool MenuDrawn(const ScreenRows& s, int item) {
+    for (int i = 1; i <= 3; ++i) {
+        const MenuItem& m = MenuItems[i - 1];
+        if (Cells(s, 20, m.column, int(std::strlen(m.text))) != m.text) return false;
+        if ((s[19][size_t(m.column - 1)].bg == 1) != (i == item)) return false;
+    }
+    return true;
+}
+
+bool MainScreenDrawn(const ScreenRows& s, int wallLines, int item) {
+    return MenuDrawn(s, item) && s.CursorAt(6 + wallLines, 21);
+}
+
+bool LightBarMovedTo(const ScreenRows& s, int item) {
+    return MenuDrawn(s, item) && s.CursorAt(20, 66);
+}
+
+bool SignChoiceDrawn(const ScreenRows& s) {
+    return ChoiceDrawn(s, " Sign with name ", " Sign with handle ");
+}
+
+bool SaveChoiceDrawn(const ScreenRows& s) {
+    return ChoiceDrawn(s, " Save the line ", " Abort ");
+}
+
+bool EditorShows(const ScreenRows& s, int row, std::string_view text) {
+    return RowText(s, 22).find("Enter to save line") != std::string::npos &&
+           Cells(s, row, 21, int(text.size())) == text && s.CursorAt(row, 21 + int(text.size()));
 }
 
 ScreenRows LocalScreen(const std::string& dumpFile) {

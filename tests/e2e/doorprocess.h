@@ -5,6 +5,7 @@
 // (VEX_SCREEN_DUMP), and the caller's screen as a terminal emulator shows it.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -12,7 +13,17 @@
 
 namespace doore2e {
 
-// A fresh directory tree: door/ with the program and its files.
+// The directories of a test's own that everything the test starts gets in
+// place of the user's: root/run the run directory of the doors' console
+// shares (VEX_RUN_DIR), root/tmp the temporary directory (TMPDIR, and
+// TMUX_TMPDIR for tmux), root/home the home (HOME). Makes them; returns the
+// environment entries "NAME=value". With them a test door never shows in
+// the viewer of the user who runs the tests, and nothing a test starts
+// writes to that user's /tmp, $TMPDIR or $HOME.
+std::vector<std::string> OwnDirectories(const std::string& root);
+
+// A fresh directory tree below the temporary directory ($TMPDIR/vextest-door-*):
+// door/ with the program and its files, and the site's OwnDirectories.
 class DoorSite {
   public:
     DoorSite();
@@ -23,12 +34,22 @@ class DoorSite {
     const std::string& Root() const { return root_; }
     std::string DoorDir() const { return root_ + "/door"; }
     std::string RaDir() const { return root_ + "/ra"; }
+    std::string RunDir() const { return root_ + "/run"; }
+    std::string TmpDir() const { return root_ + "/tmp"; }
+    std::string HomeDir() const { return root_ + "/home"; }
+    // The site's environment: its OwnDirectories as "NAME=value" entries.
+    std::vector<std::string> Environment() const { return env_; }
+    // The same as the start of a shell command: "env -u XDG_RUNTIME_DIR
+    // VEX_RUN_DIR='...' ... ", for commands run through a shell (tmux, the
+    // viewer).
+    std::string ShellEnvironment() const;
     // Makes node directory root/<name> with vexline-mknode; extra options are
     // passed on (for example {"--time", "1"}). CONFIG.RA goes to RaDir().
     std::string MakeNode(const std::string& name, const std::vector<std::string>& options = {});
 
   private:
     std::string root_;
+    std::vector<std::string> env_;
 };
 
 struct DoorRun {
@@ -38,9 +59,10 @@ struct DoorRun {
     std::string log;  // the program's standard output and error
 };
 
-// Starts vexline in nodeDir with the node number as its first parameter.
-// extraEnv entries are "NAME=value"; a VEX_FOSSIL there replaces the
-// default, and one that names stdio puts the caller's end on the door's
+// Starts vexline in nodeDir with the node number as its first parameter, in
+// the site's environment (DoorSite::Environment) and no other.
+// extraEnv entries are "NAME=value" and replace a default of the same name;
+// a VEX_FOSSIL that names stdio puts the caller's end on the door's
 // standard input and output too (standard error stays the log). With link
 // false the port is unanswered (no FOSSIL driver for the caller's port). A
 // launcher, when given, is the command that runs the door (for example
@@ -59,17 +81,49 @@ DoorRun StartDoorOnLink(const DoorSite& site, const std::string& nodeDir, int do
 // Waits for the end of the program (at most timeoutMs); its exit code, or
 // -1 when it had to be killed.
 int WaitExit(DoorRun& run, int timeoutMs = 15000);
+// Waits until the door has the file open (at most timeoutMs): the wall's
+// lock file, for example, which it keeps open while it waits for the lock.
+bool WaitUntilDoorHasOpen(const DoorRun& run, const std::string& path, int timeoutMs = 10000);
 
-// The caller's side of the link.
+// One screen cell: a Unicode character (blank for an empty cell), PC
+// foreground and background colours.
+struct ScreenCell {
+    char32_t ch = U' ';
+    uint8_t fg = 7, bg = 0;
+};
+// A screen, [row][column] (25 x 80), and where its cursor stands (1-based;
+// 0 where it is not known, as in a dump of the local screen).
+struct ScreenRows : std::vector<std::vector<ScreenCell>> {
+    using std::vector<std::vector<ScreenCell>>::vector;
+    int cursorRow = 0, cursorColumn = 0;
+    bool CursorAt(int row, int column) const { return cursorRow == row && cursorColumn == column; }
+};
+
+// The caller's side of the link. The tests wait for what the door sends
+// (a text, the screen it draws, the end of the link), each wait with a
+// generous bound, never for a pause in its output.
 class Caller {
   public:
     explicit Caller(int fd) : fd_(fd) {}
     void Send(std::string_view bytes);
     // Reads until text has arrived (true) or timeoutMs passed (false).
     bool ReadUntil(std::string_view text, int timeoutMs = 10000);
+    // The same for text after the first mark bytes.
+    bool ReadUntilAfter(size_t mark, std::string_view text, int timeoutMs = 10000);
     // Reads until count bytes have arrived in all.
     bool ReadUntilCount(size_t count, int timeoutMs = 10000);
-    // Reads until nothing arrived for idleMs.
+    // Reads until the caller's screen (CallerScreen of everything received,
+    // or of what came from the byte `from` on) is done: true then, false when
+    // timeoutMs passed or the link ended first.
+    bool ReadUntilScreen(const std::function<bool(const ScreenRows&)>& done, int timeoutMs = 10000,
+                         size_t from = 0);
+    // Reads until the door has closed its end of the link (true) or
+    // timeoutMs passed (false).
+    bool ReadToEnd(int timeoutMs = 10000);
+    // Takes what has arrived, without waiting.
+    void ReadWhatIsThere();
+    // Reads until nothing arrived for idleMs: for the benchmarks, which time
+    // whole screens; a test waits for what it looks at instead.
     void ReadUntilIdle(int idleMs = 300, int timeoutMs = 10000);
     void HangUp();
     const std::string& Received() const { return received_; }
@@ -94,6 +148,26 @@ using ScreenRows = std::vector<std::vector<ScreenCell>>; // [row][column], 25 x 
 // (libvterm) fed with the CP437 stream made UTF-8. Such a terminal leaves the
 // cursor where it was on ESC [2J; the door's link homes it after every clear.
 ScreenRows CallerScreen(std::string_view bytes);
+
+// What the door draws on the caller's screen, each to its end (the cursor
+// where the door leaves it last), for waits in the tests.
+//
+// The menu on row 20 with item (1 "Add a line", 2 "Help", 3 "Quit") in the
+// light bar.
+bool MenuDrawn(const ScreenRows& s, int item = 1);
+// The main screen on a wall of wallLines lines (0 to 12, not a full wall):
+// the menu, and the cursor where the wall's first free line begins.
+bool MainScreenDrawn(const ScreenRows& s, int wallLines = 0, int item = 1);
+// The menu redrawn after Left or Right: the cursor after its last item.
+bool LightBarMovedTo(const ScreenRows& s, int item);
+// The prompt bar (row 22) with its two choices, the first in the light bar
+// and the cursor after the second: the signing choice ("Sign with name" /
+// "Sign with handle") or the saving one ("Save the line" / "Abort").
+bool SignChoiceDrawn(const ScreenRows& s);
+bool SaveChoiceDrawn(const ScreenRows& s);
+// The editor on wall row (6 to 18) with the text typed so far: the prompt
+// bar, the text, the cursor after it.
+bool EditorShows(const ScreenRows& s, int row, std::string_view text);
 // A dump file of the local screen (4000 bytes).
 ScreenRows LocalScreen(const std::string& dumpFile);
 // Row r (1-based) as UTF-8 text.

@@ -6,7 +6,9 @@
 #   help_version.sh VEXLINE VEXCFG MKNODE CFGMAKE
 set -u
 VEXLINE=$(realpath "$1") VEXCFG=$(realpath "$2") MKNODE=$(realpath "$3") CFGMAKE=$(realpath "$4")
-WORK=$(mktemp -d /tmp/vexline-help-XXXXXX)
+. "$(dirname "$0")/own_dirs.sh"
+vex_own_dirs help
+WORK=$work
 trap 'rm -rf "$WORK"' EXIT
 FAILED=0
 fail() { echo "FAIL: $*"; FAILED=1; }
@@ -14,7 +16,8 @@ fail() { echo "FAIL: $*"; FAILED=1; }
 # A copy of the door directory, so that a file the door made would show.
 mkdir "$WORK/door" "$WORK/cwd" "$WORK/ra"
 cp "$(dirname "$VEXLINE")"/* "$WORK/door/"
-DOOR_BEFORE=$(ls -la "$WORK/door" | md5sum)
+door_state() { stat -c '%n %y' "$WORK/door"; ls -lA --time-style=full-iso "$WORK/door"; }
+DOOR_BEFORE=$(door_state)
 
 # check NAME EXPECTED_CODE STDOUT_START STDERR_START COMMAND...: runs the
 # command in an empty directory, with no terminal and RA pointing to an
@@ -45,7 +48,7 @@ check "vexline --version" 0 "vexline 1.0\$" "" "$V" --version
 check "vexline 1 --help" 0 "Usage: vexline NODE" "" "$V" 1 --help
 check "vexline 1 /debug --version" 0 "vexline 1.0\$" "" "$V" 1 /debug --version
 check "vexline --help /debug" 0 "Usage: vexline NODE" "" env WK_DEBUG=ON "$V" --help /debug
-[ "$(ls -la "$WORK/door" | md5sum)" = "$DOOR_BEFORE" ] || fail "the door directory changed"
+[ "$(door_state)" = "$DOOR_BEFORE" ] || fail "the door directory changed"
 # Without drop files the door still starts as before and ends with code 4.
 check "vexline 1 (no drop files)" 4 "" "" env VEX_FOSSIL=none "$V" 1
 

@@ -97,8 +97,7 @@ TEST(HostileText, ControlsInNamesAndLinesReachNoTerminal) {
 
     DoorRun run = StartDoor(site, node);
     Caller caller(run.caller);
-    ASSERT_TRUE(caller.ReadUntil(ArtMark));
-    caller.ReadUntilIdle(400);
+    ASSERT_TRUE(caller.ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s, 2); }));
     // The hostile caller signs a new line with the name.
     caller.Send("\r");
     ASSERT_TRUE(caller.ReadUntil("Sign with handle"));
@@ -109,9 +108,10 @@ TEST(HostileText, ControlsInNamesAndLinesReachNoTerminal) {
     const size_t beforeSave = caller.Mark();
     caller.Send("\r");
     ASSERT_TRUE(caller.ReadUntil("Eve?]0;pwn??[6n"));
-    caller.ReadUntilIdle(400);
+    ASSERT_TRUE(caller.ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s, 3); }));
     caller.HangUp();
     EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
+    EXPECT_TRUE(caller.ReadToEnd());
 
     const std::string& bytes = caller.Received();
     EXPECT_EQ(FirstForeignControl(bytes), "");

@@ -20,7 +20,8 @@ if [ "$mode" = serial-link ]; then
     command -v socat >/dev/null || { echo "socat is missing: skipped"; exit 77; }
 fi
 
-work=$(mktemp -d)
+. "$(dirname "$0")/own_dirs.sh"
+vex_own_dirs local
 session=vexline-local-$$
 socat_pid=
 trap 'tmux -L "$session" kill-server 2>/dev/null || true; [ -n "$socat_pid" ] && kill "$socat_pid" 2>/dev/null; rm -rf "$work"' EXIT

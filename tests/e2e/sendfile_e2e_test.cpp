@@ -7,6 +7,8 @@
 #include "platform/runtime/runtime.h"
 #include "tests/e2e/doorprocess.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -34,10 +36,11 @@ void SetProtocol(const std::string& configRa, const std::string& command) {
     f.write(command.data(), std::streamsize(command.size()));
 }
 
-pid_t StartClient(int caller, const std::string& option, const fs::path& rx,
+pid_t StartClient(const DoorSite& site, int caller, const std::string& option, const fs::path& rx,
                   const fs::path& before) {
     pid_t pid = fork();
     if (pid != 0) return pid;
+    for (std::string e : site.Environment()) putenv(strdup(e.c_str()));
     int fd = dup(caller);
     std::string fdText = std::to_string(fd), rxText = rx.string(), beforeText = before.string();
     std::vector<const char*> argv = {VEX_TELNET_RZ, "--seconds", "30", "--before",
@@ -75,7 +78,7 @@ TEST(DoorSendFile, AltUSendsTheFileWithSzToRzBehindTheCallersClient) {
         DoorRun run =
             StartDoor(site, node, "1", {c.fossil, "VEX_HEADLESS_KEYS=<M-u>send.bin<Enter>"});
         ASSERT_GT(run.pid, 0);
-        pid_t client = StartClient(run.caller, c.client, rx, before);
+        pid_t client = StartClient(site, run.caller, c.client, rx, before);
         int status = 0;
         waitpid(client, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "telnet_rz: " << status;
@@ -92,7 +95,7 @@ TEST(DoorSendFile, AltUSendsTheFileWithSzToRzBehindTheCallersClient) {
         Caller caller(run.caller);
         EXPECT_TRUE(caller.ReadUntil(" vexline door suite ", 15000));
         caller.Send("\x1b");
-        caller.ReadUntilIdle(2000, 10000);
+        EXPECT_TRUE(caller.ReadToEnd());
         EXPECT_EQ(WaitExit(run), pc::ExitNormal) << ReadFile(run.log);
     }
 }

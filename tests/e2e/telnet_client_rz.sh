@@ -16,7 +16,8 @@ for tool in socat telnet sz rz; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 
-work=$(mktemp -d /tmp/vexrz.XXXXXX)
+. "$(dirname "$0")/own_dirs.sh"
+vex_own_dirs rz
 server_pid=
 cleanup() {
     [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null

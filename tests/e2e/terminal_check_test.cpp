@@ -151,7 +151,7 @@ std::string ReadBytes(const std::string& path) {
 class Scratch {
   public:
     Scratch() {
-        std::string templ = (fs::temp_directory_path() / "vexline-terminal-XXXXXX").string();
+        std::string templ = (fs::temp_directory_path() / "vextest-terminal-XXXXXX").string();
         dir_ = mkdtemp(templ.data());
     }
     ~Scratch() {
@@ -269,8 +269,9 @@ TEST_P(LocalLogOn, NeedsTheSysopsTerminal) {
     const DoorStart& c = GetParam();
     DoorSite site;
     std::string node = site.MakeNode("node1", {"--port", "COM0"});
-    Program run(site.DoorDir() + "/vexline", {"1"},
-                Env(c.term, {"RA=" + site.RaDir(), "VEX_FOSSIL=none"}), node, c.onTerminal);
+    std::vector<std::string> env = site.Environment();
+    env.insert(env.end(), {"RA=" + site.RaDir(), "VEX_FOSSIL=none"});
+    Program run(site.DoorDir() + "/vexline", {"1"}, Env(c.term, env), node, c.onTerminal);
     if (c.exitCode < 0) {
         ASSERT_TRUE(run.WaitFor("VEX-LINER BY")) << run.Screen();
         EXPECT_NE(run.Output().find(c.message), std::string::npos) << run.Output();

@@ -121,12 +121,14 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-// One tmux server of the test's own, a window per viewer.
+// One tmux server of the test's own, a window per viewer, in the site's
+// environment (its socket in the site's temporary directory).
 class Tmux {
   public:
-    Tmux() : server_("vexview-e2e-" + std::to_string(getpid())) {}
+    explicit Tmux(const DoorSite& site)
+        : env_(site.ShellEnvironment()), server_("vexview-e2e-" + std::to_string(getpid())) {}
     ~Tmux() { Shell(Cmd() + " kill-server 2>/dev/null"); }
-    std::string Cmd() const { return "tmux -L " + server_; }
+    std::string Cmd() const { return env_ + "tmux -L " + server_; }
     void Start(const std::string& window, const std::string& command) {
         std::string quoted = "'" + command + "; echo VIEWER-EXIT=$?; sleep 60'";
         if (!started_)
@@ -157,7 +159,7 @@ class Tmux {
     }
 
   private:
-    std::string server_;
+    std::string env_, server_;
     bool started_ = false;
 };
 
@@ -168,34 +170,50 @@ bool HaveTmux() {
 class Viewer : public ::testing::Test {
   protected:
     DoorSite site;
-    Tmux tmux;
+    Tmux tmux{site};
     std::string runDir, node;
     DoorRun run;
     std::unique_ptr<Caller> caller;
 
     void SetUp() override {
         if (!HaveTmux()) GTEST_SKIP() << "tmux is missing";
-        runDir = site.Root() + "/run";
+        runDir = site.RunDir();
         node = site.MakeNode("node1", {"--name", "Ann Caller"});
         StartTheDoor();
     }
     void StartTheDoor() {
-        run = StartDoor(site, node, "1", {"VEX_RUN_DIR=" + runDir, "COMSPEC=/bin/sh"});
+        run = StartDoor(site, node, "1", {"COMSPEC=/bin/sh"});
         caller = std::make_unique<Caller>(run.caller);
-        ASSERT_TRUE(caller->ReadUntil(ArtMark));
-        caller->ReadUntilIdle(300);
+        ASSERT_TRUE(
+            caller->ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s); }));
         for (int i = 0; i < 100 && !Exists(Socket()); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(Exists(Socket()));
     }
     std::string Socket() const { return runDir + "/node1.sock"; }
+    // The start of a command the sysop runs: the site's environment.
+    std::string Sysop() const { return site.ShellEnvironment(); }
     std::string ViewerCommand() const {
-        return "env VEX_RUN_DIR=" + runDir + " TERM=xterm-256color " + site.DoorDir() +
-               "/vexview 1";
+        return Sysop() + "TERM=xterm-256color " + site.DoorDir() + "/vexview 1";
     }
     void Attach(const std::string& window, const std::string& row25 = "[F1..F9] For More") {
         tmux.Start(window, ViewerCommand());
         ASSERT_TRUE(tmux.WaitFor(window, 25, row25));
+    }
+    // Waits until the viewer's pane shows rows 1 to 23 as the caller's
+    // screen does: the viewer has everything the door drew there.
+    bool ShowsTheCallersScreen(const std::string& window, int ms = 5000) {
+        for (int waited = 0; waited < ms; waited += 50) {
+            caller->ReadWhatIsThere();
+            const ScreenRows callers = CallerScreen(caller->Received());
+            const std::vector<std::string> shown = tmux.Screen(window);
+            bool same = shown.size() >= 23;
+            for (int r = 1; same && r <= 23; ++r)
+                same = shown[r - 1] == Trimmed(RowText(callers, r));
+            if (same) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
     int TimeInDorinfo() {
         std::ifstream in(node + "/DORINFO1.DEF");
@@ -235,8 +253,7 @@ TEST_F(Viewer, ShowsTheLocalScreenAndItsKeysAreTheLocalKeyboards) {
     EXPECT_EQ(TimeInDorinfo(), before + 5);
     // The viewer's screen and the door's last one, a few seconds apart.
     AwayFromAMinuteChange(5);
-    caller->ReadUntilIdle(300);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_TRUE(ShowsTheCallersScreen("a"));
     std::vector<std::string> shown = tmux.Screen("a");
     ColouredPane colours = tmux.Colours("a");
 
@@ -277,7 +294,9 @@ TEST_F(Viewer, AShellFromTheViewerRunsInItsPaneAndTheDoorComesBack) {
     tmux.Keys("a", "exit Enter");
     ASSERT_TRUE(tmux.WaitFor("a", 25, "[F1..F9] For More"));
     EXPECT_TRUE(tmux.WaitFor("a", 20, "Add a line"));
-    caller->ReadUntilIdle(300);
+    EXPECT_TRUE(caller->ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s); },
+                                        10000, mark))
+        << "the caller's screen is redrawn";
     std::string toCaller = caller->Received().substr(mark);
     EXPECT_EQ(toCaller.find("shell-42"), std::string::npos) << "the shell is the sysop's";
     EXPECT_NE(toCaller.find("SYSOP HAS SHELLED TO DOS"), std::string::npos);
@@ -293,8 +312,9 @@ TEST_F(Viewer, ASecondViewerWatchesReadOnlyUntilItTakesTheKeyboard) {
     Attach("b", "Flags:");
     EXPECT_TRUE(tmux.WaitFor("b", 24, "Security: 100")) << "b sees what a did";
     tmux.Keys("b", "M-j");
+    // The notice is the door's answer: it refused b's key, so no shell
+    // comes of it on either.
     ASSERT_TRUE(tmux.WaitFor("b", 24, "Read-only"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(tmux.WaitFor("a", 24, "Security: 100")) << "no shell on either";
     tmux.Keys("b", "M-k");
     tmux.Keys("b", "F1");
@@ -318,28 +338,22 @@ TEST_F(Viewer, AnotherUserIsRefused) {
     chmod(site.Root().c_str(), 0755);
     chmod(site.DoorDir().c_str(), 0755);
     int status = 0;
-    std::string out = Shell("cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env "
-                            "VEX_RUN_DIR=" +
-                                runDir + " " + site.DoorDir() + "/vexview 1 2>&1",
-                            &status);
+    const std::string asNobody =
+        "cd / && " + Sysop() + "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    std::string out = Shell(asNobody + site.DoorDir() + "/vexview 1 2>&1", &status);
     EXPECT_EQ(status, 1) << out;
     EXPECT_NE(out.find(runDir + " is not this user's private directory"), std::string::npos) << out;
     // Nor does the socket itself let nobody in, viewer or not.
     if (std::system("command -v socat >/dev/null 2>&1") == 0) {
-        out = Shell("cd / && setpriv --reuid=65534 --regid=65534 --clear-groups socat -u "
-                    "UNIX-CONNECT:" +
-                        Socket() + " - 2>&1",
-                    &status);
+        out = Shell(asNobody + "socat -u UNIX-CONNECT:" + Socket() + " - 2>&1", &status);
         EXPECT_NE(status, 0) << out;
         EXPECT_NE(out.find("Permission denied"), std::string::npos) << out;
     }
-    out = Shell("cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env VEX_RUN_DIR=" +
-                    runDir + " " + site.DoorDir() + "/vexview 2>&1",
-                &status);
+    out = Shell(asNobody + site.DoorDir() + "/vexview 2>&1", &status);
     EXPECT_EQ(status, 1) << out;
     EXPECT_EQ(out.find("Ann Caller"), std::string::npos) << out;
     // The sysop's list shows the node.
-    out = Shell("env VEX_RUN_DIR=" + runDir + " " + site.DoorDir() + "/vexview", &status);
+    out = Shell(Sysop() + site.DoorDir() + "/vexview", &status);
     EXPECT_EQ(status, 0);
     EXPECT_NE(out.find("Ann Caller"), std::string::npos) << out;
     caller->HangUp();
@@ -351,12 +365,11 @@ TEST_F(Viewer, AKilledDoorsSocketIsReplacedAtTheNextStart) {
     WaitExit(run);
     EXPECT_TRUE(Exists(Socket())) << "nothing runs at a SIGKILL";
     int status = 0;
-    std::string out =
-        Shell("env VEX_RUN_DIR=" + runDir + " " + site.DoorDir() + "/vexview", &status);
+    std::string out = Shell(Sysop() + site.DoorDir() + "/vexview", &status);
     EXPECT_EQ(out.find("Ann Caller"), std::string::npos) << "a dead door is not listed: " << out;
     close(run.caller);
     StartTheDoor();
-    out = Shell("env VEX_RUN_DIR=" + runDir + " " + site.DoorDir() + "/vexview", &status);
+    out = Shell(Sysop() + site.DoorDir() + "/vexview", &status);
     EXPECT_NE(out.find("Ann Caller"), std::string::npos) << out;
     Attach("a");
     caller->HangUp();

@@ -16,12 +16,33 @@ namespace kittest {
 namespace fs = std::filesystem;
 
 TempDir::TempDir(bool enter) : entered_(enter) {
-    std::string pattern = (fs::temp_directory_path() / "vexkit-XXXXXX").string();
+    std::string pattern = (fs::temp_directory_path() / "vextest-kit-XXXXXX").string();
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     path_ = pattern;
     if (entered_) {
         previous_ = fs::current_path().string();
         fs::current_path(path_);
+    }
+}
+
+OwnEnvironment::OwnEnvironment(const std::string& root) {
+    const std::pair<const char*, const char*> dirs[] = {
+        {"VEX_RUN_DIR", "/run"}, {"TMPDIR", "/tmp"}, {"HOME", "/home"}};
+    for (const auto& [name, dir] : dirs) {
+        fs::create_directories(root + dir);
+        const char* was = std::getenv(name);
+        saved_.push_back({name, was ? std::optional<std::string>(was) : std::nullopt});
+        setenv(name, (root + dir).c_str(), 1);
+    }
+    fs::permissions(root + "/run", fs::perms::owner_all);
+}
+
+OwnEnvironment::~OwnEnvironment() {
+    for (const auto& [name, value] : saved_) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
     }
 }
 

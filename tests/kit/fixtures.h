@@ -18,8 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kittest {
@@ -42,6 +44,23 @@ class TempDir {
   private:
     std::string path_, previous_;
     bool entered_;
+};
+
+// The test's own run directory, temporary directory and home below root
+// (root/run, root/tmp, root/home) as VEX_RUN_DIR, TMPDIR and HOME of the
+// test process while the object lives, for what the test runs in process
+// (a door that shares its console) and the programs it starts; the values
+// before are put back. A test door so never shows in the viewer of the user
+// who runs the tests.
+class OwnEnvironment {
+  public:
+    explicit OwnEnvironment(const std::string& root);
+    ~OwnEnvironment();
+    OwnEnvironment(const OwnEnvironment&) = delete;
+    OwnEnvironment& operator=(const OwnEnvironment&) = delete;
+
+  private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved_;
 };
 
 // Host file helpers.

@@ -83,13 +83,20 @@ LaunchRun Launch(const std::vector<std::string>& args, const std::vector<std::st
 class Launcher : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string templ = (fs::temp_directory_path() / "vexline-launch-XXXXXX").string();
+        std::string templ = (fs::temp_directory_path() / "vextest-launch-XXXXXX").string();
         root = mkdtemp(templ.data());
         node = root + "/node 1"; // a blank in the path
         fs::create_directories(node);
+        own = doore2e::OwnDirectories(root);
     }
     void TearDown() override { fs::remove_all(root); }
+    // The launcher with the test's own directories in its environment.
+    LaunchRun Run(const std::vector<std::string>& args, std::vector<std::string> env) {
+        env.insert(env.end(), own.begin(), own.end());
+        return Launch(args, env, root + "/err.txt");
+    }
     std::string root, node;
+    std::vector<std::string> own;
 };
 
 std::string DoorSys(const std::string& port, const std::string& name) {
@@ -104,11 +111,10 @@ TEST_F(Launcher, DoorSysCallerOnTheStandardStreamsAndTheWriteBack) {
     const std::string name = "Bob \"O'Brien\" ../../x $(id)";
     WriteFile(node + "/DOOR.SYS", DoorSys("COM1:", name));
     WriteFile(node + "/dorinfo1.def", "stale\r\n"); // another case: must not be read
-    LaunchRun r = Launch({"--door", VEX_FAKE_DOOR, "--settings", root + "/launch.conf",
-                          node + "/DOOR.SYS", "/debug"},
-                         {"FAKE_DOOR_EXIT=7", "FAKE_DOOR_SECURITY=0", "FAKE_DOOR_MINUTES=5",
-                          "VEX_FOSSIL=COM1=/dev/evil"},
-                         root + "/err.txt");
+    LaunchRun r = Run({"--door", VEX_FAKE_DOOR, "--settings", root + "/launch.conf",
+                       node + "/DOOR.SYS", "/debug"},
+                      {"FAKE_DOOR_EXIT=7", "FAKE_DOOR_SECURITY=0", "FAKE_DOOR_MINUTES=5",
+                       "VEX_FOSSIL=COM1=/dev/evil"});
     EXPECT_EQ(r.code, 7) << r.err; // the door's code
     const std::string seen = ReadFile(node + "/seen.txt");
     EXPECT_NE(seen.find("cwd=" + node + "\n"), std::string::npos) << seen;
@@ -145,9 +151,8 @@ TEST_F(Launcher, Door32LocalLogOnKeepsTheBbssConfigRa) {
     fs::create_directories(bbs);
     WriteFile(bbs + "/config.ra", std::string(6331, '\0'));
     WriteFile(node + "/door32.sys", "0\n0\n0\nNight Owl\n1\nSysop Self\n\n255\n600\n1\n2\n");
-    LaunchRun r =
-        Launch({"--door", VEX_FAKE_DOOR, node + "/door32.sys"},
-               {"RA=" + bbs, "FAKE_DOOR_EXIT=0", "FAKE_DOOR_MINUTES=-30"}, root + "/err.txt");
+    LaunchRun r = Run({"--door", VEX_FAKE_DOOR, node + "/door32.sys"},
+                      {"RA=" + bbs, "FAKE_DOOR_EXIT=0", "FAKE_DOOR_MINUTES=-30"});
     EXPECT_EQ(r.code, 0) << r.err;
     const std::string seen = ReadFile(node + "/seen.txt");
     EXPECT_NE(seen.find("RA=" + bbs + "\n"), std::string::npos) << seen;
@@ -179,7 +184,7 @@ TEST_F(Launcher, WrongDropFilesAndSettingsStopItBeforeTheDoor) {
         std::vector<std::string> args = c.args;
         if (args.empty() || args[0] != "--door")
             args.insert(args.begin(), {"--door", VEX_FAKE_DOOR});
-        LaunchRun r = Launch(args, {"FAKE_DOOR_EXIT=0"}, root + "/err.txt");
+        LaunchRun r = Run(args, {"FAKE_DOOR_EXIT=0"});
         EXPECT_EQ(r.code, 20) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_FALSE(fs::exists(node + "/DORINFO1.DEF")) << c.message;
@@ -214,8 +219,9 @@ TEST(ScriptedBbs, ATelnetCallerSeesTheWallAndAddsALine) {
                                            "100\n45\n1\n7\n");
     pid_t bbs = fork();
     if (bbs == 0) {
-        LaunchRun r = Launch({"--door", site.DoorDir() + "/vexline", nodeDir + "/door32.sys"},
-                             {"VEX_SCREEN_DUMP=" + site.Root() + "/screen.bin"},
+        std::vector<std::string> env = site.Environment();
+        env.push_back("VEX_SCREEN_DUMP=" + site.Root() + "/screen.bin");
+        LaunchRun r = Launch({"--door", site.DoorDir() + "/vexline", nodeDir + "/door32.sys"}, env,
                              site.Root() + "/launch.txt", line);
         _exit(r.code);
     }
@@ -233,10 +239,11 @@ TEST(ScriptedBbs, ATelnetCallerSeesTheWallAndAddsALine) {
     ASSERT_TRUE(caller.ReadUntil("Save the line"));
     caller.Send("\r");
     ASSERT_TRUE(caller.ReadUntil("Teddy\xFA"));
-    caller.ReadUntilIdle(400);
+    ASSERT_TRUE(caller.ReadUntilScreen(
+        [](const doore2e::ScreenRows& s) { return doore2e::MainScreenDrawn(s, 1); }));
     const std::string wallScreen = caller.Received();
     caller.Send("\x1b");
-    caller.ReadUntilIdle(2000, 10000);
+    EXPECT_TRUE(caller.ReadToEnd());
     close(callerFd);
     int status = 0;
     waitpid(bbs, &status, 0);

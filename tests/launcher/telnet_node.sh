@@ -39,7 +39,8 @@ mode=${1:?mode} build=$(cd "${2:?build dir}" && pwd) src=$(cd "${3:?source dir}"
 need() { command -v "$1" >/dev/null || { echo "$1 is not installed: skipped"; exit 77; }; }
 need tmux
 need telnet
-work=$(mktemp -d /tmp/vexnode.XXXXXX)
+. "$(dirname "$0")/../e2e/own_dirs.sh"
+vex_own_dirs node
 session=vexline-node-$$
 server_pid=
 cleanup() {
@@ -108,7 +109,7 @@ socket_activate() {
     for port in $(seq $((20000 + $$ % 20000)) $((20009 + $$ % 20000))); do
         port_free "$port" || continue
         setsid systemd-socket-activate --inetd --accept -l "127.0.0.1:$port" \
-            -E TMPDIR="$work/run" -E VEX_TELNET_UTF8=1 -E LANG=C.UTF-8 \
+            -E TMPDIR="$work/run" -E VEX_RUN_DIR="$VEX_RUN_DIR" -E HOME="$HOME" -E VEX_TELNET_UTF8=1 -E LANG=C.UTF-8 \
             "$@" > "$work/server.log" 2>&1 &
         server_pid=$!
         for _ in $(seq 50); do port_free "$port" || return 0; sleep 0.1; done
@@ -245,7 +246,6 @@ readme-socat)
     export BBS=$work/bbs
     "$src/scripts/install-door.sh" "$BBS/doors/vexline" "$build" > /dev/null
     "$build/tools/vexline-mknode" "$BBS/node1" --ra "$BBS/ra" --port COM1 --name "Telnet Guest" > /dev/null
-    mkdir -p "$work/run"
     (cd "$work" && exec setsid bash -c "$block" > "$work/server.log" 2>&1) &
     server_pid=$!
     for _ in $(seq 50); do port_free $port || break; sleep 0.1; done

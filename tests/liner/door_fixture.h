@@ -32,6 +32,7 @@ constexpr const char* SysopName = "Sarah Sysop";
 class DoorTest : public termtest::TerminalTest {
   protected:
     std::unique_ptr<kittest::TempDir> root;
+    std::unique_ptr<kittest::OwnEnvironment> own;
     std::string doorDir, nodeDir, raDir;
     kittest::DorinfoFields dorinfo;
     kit::ExitInfoRecord exitInfo;
@@ -41,6 +42,7 @@ class DoorTest : public termtest::TerminalTest {
     void SetUp() override {
         TerminalTest::SetUp();
         root = std::make_unique<kittest::TempDir>(false);
+        own = std::make_unique<kittest::OwnEnvironment>(root->Path());
         doorDir = root->File("door");
         nodeDir = root->File("node");
         raDir = root->File("ra");
@@ -55,8 +57,6 @@ class DoorTest : public termtest::TerminalTest {
         exitInfo.Handle = "Jsmith";
         WriteConfigRa(SysopName);
         setenv("RA", raDir.c_str(), 1);
-        // The console share of each test's door in the test's own directory.
-        setenv("VEX_RUN_DIR", root->File("run").c_str(), 1);
         previousDir = fs::current_path();
         fs::current_path(nodeDir);
         args = {"vexline", "1"};
@@ -67,7 +67,7 @@ class DoorTest : public termtest::TerminalTest {
     void TearDown() override {
         fs::current_path(previousDir);
         unsetenv("RA");
-        unsetenv("VEX_RUN_DIR");
+        own.reset();
         root.reset();
         TerminalTest::TearDown();
     }

@@ -8,6 +8,7 @@
 #include "records/doorfiles.h"
 #include "records/linerstore.h"
 #include "tests/kit/fixtures.h"
+#include "tests/platform/lock_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <random>
 #include <set>
 #include <sys/mount.h>
@@ -41,10 +43,7 @@ class StoreFault : public ::testing::Test {
     void TearDown() override {
         pc::SetClock(nullptr);
         liner::StoreWaitStep = nullptr;
-        if (holder > 0) {
-            kill(holder, SIGKILL);
-            waitpid(holder, nullptr, 0);
-        }
+        holder.reset();
     }
     void UseDirectory(const std::string& path) {
         home = path;
@@ -73,28 +72,12 @@ class StoreFault : public ::testing::Test {
     }
     // Another node that takes the wall's lock and keeps it.
     void HoldLockElsewhere() {
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        holder = fork();
-        ASSERT_GE(holder, 0);
-        if (holder == 0) {
-            int fd = open((home + "/vexline.lck").c_str(), O_RDWR | O_CREAT, 0666);
-            struct flock fl {};
-            fl.l_type = F_WRLCK;
-            fl.l_whence = SEEK_SET;
-            if (fd < 0 || fcntl(fd, F_SETLKW, &fl) != 0) _exit(1);
-            if (write(ready[1], "L", 1) != 1) _exit(1);
-            pause();
-            _exit(0);
-        }
-        char c = 0;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
-        close(ready[1]);
+        holder = std::make_unique<LockHolder>(home + "/vexline.lck");
+        ASSERT_TRUE(holder->Held());
     }
 
     std::string home;
-    pid_t holder = -1;
+    std::unique_ptr<LockHolder> holder;
 };
 
 int steps = 0;

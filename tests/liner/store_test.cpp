@@ -7,6 +7,7 @@
 #include "records/doorfiles.h"
 #include "records/linerstore.h"
 #include "tests/kit/fixtures.h"
+#include "tests/platform/lock_holder.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -139,39 +138,39 @@ TEST_F(Store, RewriteCreatesAMissingFileWholeAndKeepsTheFileMode) {
     }
 }
 
+// The save's wait for the lock: its first step lets the other node go on.
+LockHolder* waitedFor = nullptr;
+int waitSteps = 0;
+void LetTheOtherNodeGo() {
+    if (waitSteps++ == 0 && waitedFor) waitedFor->LetGo();
+}
+
 TEST_F(Store, ASaveWaitsForTheLockAndPlacesItsEntryIntoWhatIsOnDiskThen) {
     WriteDisk(Wall(1));
     LinerStore = Wall(1);
-    int ready[2];
-    ASSERT_EQ(pipe(ready), 0);
-    pid_t other = fork();
-    ASSERT_GE(other, 0);
-    if (other == 0) {
-        // Another node: takes the lock, saves its entry slowly, lets go.
-        int fd = open(dir.File("vexline.lck").c_str(), O_RDWR | O_CREAT, 0666);
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        if (fd < 0 || fcntl(fd, F_SETLKW, &fl) != 0) _exit(1);
-        if (write(ready[1], "x", 1) != 1) _exit(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // Another node holds the lock; let go, it saves its entry and lets go
+    // of the lock.
+    const std::string data = dir.File("vexline.dat");
+    LockHolder other(dir.File("vexline.lck"), [data] {
         LinerStoreRecord s = Wall(2);
         s.Names[1] = "Other";
-        int data = open(dir.File("vexline.dat").c_str(), O_WRONLY | O_TRUNC);
-        if (data < 0 || write(data, &s, sizeof s) != static_cast<ssize_t>(sizeof s)) _exit(1);
-        close(data);
-        _exit(0);
-    }
-    char c;
-    ASSERT_EQ(read(ready[0], &c, 1), 1);
+        int fd = open(data.c_str(), O_WRONLY | O_TRUNC);
+        return fd >= 0 && write(fd, &s, sizeof s) == static_cast<ssize_t>(sizeof s) &&
+               close(fd) == 0;
+    });
+    ASSERT_TRUE(other.Held());
+    waitedFor = &other;
+    waitSteps = 0;
+    liner::StoreWaitStep = LetTheOtherNodeGo;
     NewEntry(2, "Mine");
-    liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
-    int status = 0;
-    waitpid(other, &status, 0);
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    const liner::StoreSaveResult r =
+        liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+    liner::StoreWaitStep = nullptr;
+    waitedFor = nullptr;
+    EXPECT_TRUE(r.Saved());
+    EXPECT_GE(waitSteps, 1) << "the save did not wait for the lock";
+    EXPECT_TRUE(other.Done());
     EXPECT_EQ(Names(Disk()), (std::vector<std::string>{"N1", "Other", "Mine"}));
-    close(ready[0]);
-    close(ready[1]);
 }
 
 TEST_F(Store, WithVexlineVarTheWallItsLockAndTemporariesStayOutOfTheProgramDirectory) {

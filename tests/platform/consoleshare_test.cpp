@@ -147,9 +147,9 @@ class ShareTest : public ::testing::Test {
   protected:
     std::string dir;
     void SetUp() override {
-        char tmpl[] = "/tmp/vexshare-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = std::string(tmpl) + "/run";
+        std::string tmpl = (std::filesystem::temp_directory_path() / "vextest-share-XXXXXX");
+        ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+        dir = tmpl + "/run";
         pc::InstallPcServices();
         std::memset(&pc::PcMem[pc::Linear(pc::ColorSeg, 0)], 0, 4000);
     }

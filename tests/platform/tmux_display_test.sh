@@ -14,7 +14,9 @@ command -v tmux >/dev/null 2>&1 || {
     exit 77
 }
 
-WORK=$(mktemp -d)
+. "$(dirname "$0")/../e2e/own_dirs.sh"
+vex_own_dirs display
+WORK=$work
 SOCK=$WORK/sock
 trap 'tmux -S "$SOCK" kill-server >/dev/null 2>&1; rm -rf "$WORK"' EXIT
 FAILS=0
@@ -102,15 +104,21 @@ run_under() {
     fi
     [ "$(head -1 "$LOG")" = "ready $TERM_NAME" ] || fail "vidshow started as '$(head -1 "$LOG")'"
 
-    # The five keys the sysop uses most, then the screen.
+    # The five keys the sysop uses most, then the screen. Each key is sent
+    # once the one before has arrived, so that tmux never joins two.
     local keys=(F1 S-F1 C-F1 M-j PPage)
     local want=(3B00 5400 5E00 2400 4900)
+    local sent=1
     for k in "${keys[@]}"; do
         tm send-keys -t vid "$k"
+        sent=$((sent + 1))
+        wait_lines $sent || fail "$k did not arrive"
+    done
+    # The screen has the keys when row 20 shows them all.
+    for _ in $(seq 50); do
+        [ "$(tm capture-pane -p -t vid | sed -n 21p)" = "Keys: ${want[*]}" ] && break
         sleep 0.1
     done
-    wait_lines 6 || fail "keys did not all arrive"
-    sleep 0.3 # one idle slice for the screen to catch up
 
     tm capture-pane -p -e -t vid >"$CAPTURE"
     local plain
@@ -148,9 +156,9 @@ run_under() {
         4800 5000 4B00 4D00 8D00 9800 7700 1C0D 011B 0E08 0F09 0F00 1E01 7800 1E61 1E41)
     for k in "${more[@]}"; do
         tm send-keys -t vid "$k"
-        sleep 0.1
+        sent=$((sent + 1))
+        wait_lines $sent || fail "$k did not arrive"
     done
-    wait_lines $((6 + ${#more[@]})) || fail "not all further keys arrived"
     local i=7
     for n in "${!more[@]}"; do
         local line

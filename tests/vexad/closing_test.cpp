@@ -1,5 +1,6 @@
-// The console texts: the no-display message, the closing lines, and their
-// encoding for the terminal.
+// The console texts: the closing lines and their encoding for the terminal
+// (the no-display message is checked on the real program's output, by
+// vexad_e2e_no_display).
 #include "vexad/closing.h"
 
 #include <gtest/gtest.h>
@@ -8,10 +9,6 @@
 #include <string>
 
 using namespace vexad;
-
-TEST(VexadClosing, NoColorMessageIsThePartsText) {
-    EXPECT_EQ(NoColorMessage(), "\n\rColor EGA required for this Wide ANSI viewer\n\r\n");
-}
 
 TEST(VexadClosing, ThreeLinesEachWithSquareAndBlankThenAnExtraLf) {
     const std::string text = ClosingLines();

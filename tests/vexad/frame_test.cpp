@@ -11,17 +11,16 @@ using namespace vexad;
 namespace {
 
 constexpr int16_t kLargest = LargestPosition(400);
+// The largest position of the 400-column picture; a picture no wider than
+// the screen has none.
+static_assert(kLargest == 2559);
+static_assert(LargestPosition(80) == -1);
 
 void Frames(PanState& s, int frames) {
     for (int i = 0; i < frames; ++i) StepFrame(s, kLargest);
 }
 
 } // namespace
-
-TEST(VexadFrame, LargestPositionIs2559) {
-    EXPECT_EQ(kLargest, 2559);
-    EXPECT_EQ(LargestPosition(80), -1);
-}
 
 TEST(VexadFrame, DampedSpeedTable) {
     struct Row {

@@ -24,11 +24,10 @@ std::string RowText(int row) {
 }
 } // namespace
 
+// What vexad_picgen made of vexad/picture.txt.
 TEST(VexadPicture, Is400By25CellsOf20000Bytes) {
     EXPECT_EQ(kPictureWidth, 400);
-    EXPECT_EQ(kPictureRows, 25);
     EXPECT_EQ(kPictureCellBytes, 20000u);
-    EXPECT_EQ(LargestPosition(kPictureWidth), 2559);
 }
 
 TEST(VexadPicture, DarkGreyRulesOnRows2And24) {

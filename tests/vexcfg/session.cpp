@@ -81,8 +81,8 @@ int16_t RawRecord::IntAt(size_t offset) const {
 }
 
 void VexCfgTest::SetUp() {
-    char tmpl[] = "/tmp/vexcfg-test-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vextest-vexcfg-XXXXXX");
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir = tmpl;
     oldDir_ = std::filesystem::current_path();
     std::filesystem::current_path(dir);

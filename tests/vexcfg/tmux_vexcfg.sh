@@ -11,7 +11,9 @@ export LC_ALL=C.UTF-8
 export TERM="${TERM:-xterm}"
 [ "$TERM" = dumb ] && export TERM=xterm
 
-WORK=$(mktemp -d /tmp/vexcfg-tmux-XXXXXX)
+. "$(dirname "$0")/../e2e/own_dirs.sh"
+vex_own_dirs vexcfg
+WORK=$work
 RUN=0
 SOCK=vexcfg-test-$$-$RUN
 tmx() { tmux -u -L "$SOCK" "$@"; }
@@ -72,8 +74,12 @@ echo "$COLOURS" | sed -n 6p | grep -q "$(printf '\033')\[92mPositions$(printf '\
 # --- a text typed into "Newline text", Enter, then Esc ----------------------
 tmx send-keys "Hello vexline"
 wait_for "│ Newline text:   Hello vexline" || fail "typed text not shown"
+row=$(tmx display-message -p '#{cursor_y}')
 tmx send-keys Enter
-sleep 0.2
+# Enter takes the text: the cursor goes on to the next field.
+i=0
+while [ "$(tmx display-message -p '#{cursor_y}')" = "$row" ] && [ $i -lt 50 ]; do sleep 0.1; i=$((i + 1)); done
+[ "$(tmx display-message -p '#{cursor_y}')" != "$row" ] || fail "Enter did not go on to the next field"
 tmx send-keys Escape
 wait_for "EXIT=0" || fail "vexcfg did not end with exit code 0"
 tmx capture-pane -p | grep -qF "■ vexcfg 1.0" || fail "no closing lines"
