@@ -136,14 +136,6 @@ class Caller {
     std::string received_;
 };
 
-// One screen cell: a Unicode character (blank for an empty cell), PC
-// foreground and background colours.
-struct ScreenCell {
-    char32_t ch = U' ';
-    uint8_t fg = 7, bg = 0;
-};
-using ScreenRows = std::vector<std::vector<ScreenCell>>; // [row][column], 25 x 80
-
 // The caller's screen after the bytes: a terminal emulator of the VT family
 // (libvterm) fed with the CP437 stream made UTF-8. Such a terminal leaves the
 // cursor where it was on ESC [2J; the door's link homes it after every clear.
