@@ -178,9 +178,10 @@ class Viewer : public ::testing::Test {
     void SetUp() override {
         if (!HaveTmux()) GTEST_SKIP() << "tmux is missing";
         runDir = site.RunDir();
-        node = site.MakeNode("node1", {"--name", "Ann Caller"});
+        node = site.MakeNode("node1", NodeOptions());
         StartTheDoor();
     }
+    virtual std::vector<std::string> NodeOptions() const { return {"--name", "Ann Caller"}; }
     void StartTheDoor() {
         run = StartDoor(site, node, "1", {"COMSPEC=/bin/sh"});
         caller = std::make_unique<Caller>(run.caller);
@@ -375,6 +376,34 @@ TEST_F(Viewer, AKilledDoorsSocketIsReplacedAtTheNextStart) {
     caller->HangUp();
     EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
     EXPECT_FALSE(Exists(Socket()));
+}
+
+// A caller with two minutes left: the door's first look at the clock takes
+// one (its last minute stamp starts at 00:00), the clock's next minute the
+// other, and the door ends, its time up, with a hang-up: its end is code 10,
+// not the 2 of the time running out.
+class ViewerOfALastMinute : public Viewer {
+    std::string minutes = "2";
+    void SetUp() override {
+        AwayFromAMinuteChange(10); // the viewer attaches before the end
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        if (local.tm_hour == 0 && local.tm_min == 0) minutes = "1"; // no minute taken at start
+        Viewer::SetUp();
+    }
+    std::vector<std::string> NodeOptions() const override {
+        return {"--name", "Ann Caller", "--time", minutes};
+    }
+};
+
+TEST_F(ViewerOfALastMinute, TheViewerIsToldTheDoorsFinalExitCode) {
+    Attach("a");
+    EXPECT_TRUE(caller->ReadUntil("NO MORE TIME LEFT", 70000));
+    EXPECT_EQ(WaitExit(run, 15000), pc::ExitHungUp);
+    EXPECT_TRUE(tmux.WaitFor("a", 0, "The door on node 1 has ended (exit code 10)."))
+        << Shell(tmux.Cmd() + " capture-pane -p -t t:a");
+    EXPECT_TRUE(tmux.WaitFor("a", 0, "VIEWER-EXIT=0"));
 }
 
 } // namespace
