@@ -1,11 +1,17 @@
 #include "launcher/hostos.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <syslog.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -24,6 +30,43 @@ class RealDescriptors : public Descriptors {
         if (n <= 0) return {};
         return std::string(buf, static_cast<size_t>(n));
     }
+    bool SameFile(int a, int b) const override {
+        struct stat sa {}, sb {};
+        if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
+};
+
+class RealReporting : public Reporting {
+  public:
+    void StandardError(const std::string& text) override {
+        (void)!write(STDERR_FILENO, text.data(), text.size());
+    }
+    void SystemLog(const std::string& text) override {
+        openlog("vexline-launch", LOG_PID, LOG_USER);
+        syslog(LOG_ERR, "%s", text.c_str());
+        closelog();
+    }
+    void Write(int fd, const std::string& text) override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        size_t at = 0;
+        while (at < text.size() && std::chrono::steady_clock::now() < deadline) {
+            ssize_t put = send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (put < 0 && errno == ENOTSOCK) {
+                signal(SIGPIPE, SIG_IGN);
+                put = write(fd, text.data() + at, text.size() - at);
+            }
+            if (put > 0) {
+                at += static_cast<size_t>(put);
+            } else if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
+                pollfd p{fd, POLLOUT, 0};
+                poll(&p, 1, 100);
+            } else {
+                return;
+            }
+        }
+    }
+    void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 };
 
 volatile pid_t doorPid = 0;
@@ -37,6 +80,11 @@ void Forward(int sig) {
 
 const Descriptors& ProcessDescriptors() {
     static const RealDescriptors real;
+    return real;
+}
+
+Reporting& ProcessReporting() {
+    static RealReporting real;
     return real;
 }
 

@@ -1,7 +1,8 @@
 // The launcher's setting, its choice of the caller's link (over a fake of
-// the process's descriptors), the node files it writes from the facts, and
-// the write-back into the host's drop file.
+// the process's descriptors), where a refusal is told, the node files it
+// writes from the facts, and the write-back into the host's drop file.
 #include "launcher/link.h"
+#include "launcher/refusal.h"
 #include "launcher/settings.h"
 #include "launcher/writeback.h"
 #include "tools/nodefiles.h"
@@ -23,6 +24,23 @@ class FakeDescriptors : public Descriptors {
         auto it = open.find(fd);
         return it == open.end() ? std::string{} : it->second;
     }
+    // Descriptors open on one file have the same target.
+    bool SameFile(int a, int b) const override {
+        return IsOpen(a) && IsOpen(b) && Target(a) == Target(b);
+    }
+};
+
+class FakeReporting : public Reporting {
+  public:
+    std::string error, log, written;
+    int writtenTo = -1, paused = 0;
+    void StandardError(const std::string& text) override { error += text; }
+    void SystemLog(const std::string& text) override { log += text + "|"; }
+    void Write(int fd, const std::string& text) override {
+        writtenTo = fd;
+        written += text;
+    }
+    void Pause(int ms) override { paused += ms; }
 };
 
 TEST(LauncherSettings, KeysAndValues) {
@@ -148,6 +166,86 @@ TEST(LauncherLink, AHandleThatIsNotOpenIsRefused) {
         EXPECT_FALSE(l.ok);
         EXPECT_NE(l.error.find("descriptor 3 (DOOR32.SYS line 2) is not open"), std::string::npos)
             << l.error;
+    }
+}
+
+TEST(LauncherRefusal, TheCallersLineAsFarAsItIsKnown) {
+    FakeDescriptors fds;
+    fds.open = {{0, "/dev/pts/4"}, {1, "/dev/pts/4"}, {2, "/dev/pts/4"}, {7, "socket:[9]"},
+                {5, "pipe:[3]"}};
+    auto drop = [](DropFormat format, CommType comm, int handle, bool read = true) {
+        DropResult r;
+        r.facts.format = format;
+        r.facts.comm = comm;
+        r.facts.handle = handle;
+        r.commRead = read;
+        return r;
+    };
+    Settings stdioLink, fdLink, deviceLink;
+    fdLink.doorsysLink = "fd:5";
+    deviceLink.doorsysLink = "/dev/ttyS0";
+    const DropResult socket7 = drop(DropFormat::Door32, CommType::Telnet, 7);
+    const DropResult socket9 = drop(DropFormat::Door32, CommType::Telnet, 9);
+    const DropResult local = drop(DropFormat::Door32, CommType::Local, -1);
+    const DropResult unread = drop(DropFormat::Door32, CommType::Local, -1, false);
+    const DropResult doorSys = drop(DropFormat::DoorSys, CommType::Serial, -1);
+    struct Case {
+        const char* what;
+        bool stdio;
+        const DropResult* drop;
+        const Settings* settings;
+        int line;
+    } cases[] = {
+        {"nothing read yet", false, nullptr, nullptr, -1},
+        {"nothing read yet, --stdio", true, nullptr, nullptr, 1},
+        {"a drop file without its comm type, --stdio", true, &unread, nullptr, 1},
+        {"a drop file without its comm type", false, &unread, nullptr, -1},
+        {"DOOR32.SYS socket 7", false, &socket7, nullptr, 7},
+        {"DOOR32.SYS socket 9, not open", false, &socket9, nullptr, -1},
+        {"DOOR32.SYS with --stdio", true, &socket9, nullptr, 1},
+        {"a local log-on: the sysop at the terminal", true, &local, nullptr, -1},
+        {"DOOR.SYS on the stdio link", false, &doorSys, &stdioLink, 1},
+        {"DOOR.SYS on fd:5", false, &doorSys, &fdLink, 5},
+        {"DOOR.SYS on a device", false, &doorSys, &deviceLink, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CallerLine(c.stdio, c.drop, c.settings, fds), c.line) << c.what;
+}
+
+TEST(LauncherRefusal, TheReasonToTheLogAndTheSysopOneLineToTheCaller) {
+    const std::string line = CallerRefusalLine;
+    ASSERT_EQ(line.find('/'), std::string::npos);       // no path in it
+    ASSERT_EQ(line.find("\r\n", 2), line.size() - 2); // one line
+    struct Case {
+        const char* what;
+        std::map<int, std::string> open;
+        int caller;
+        bool toError;
+    } cases[] = {
+        {"no caller's line known", {{2, "/var/log/bbs.log"}}, -1, true},
+        // A host that runs the launcher on a pseudo-terminal: standard error
+        // is the caller's line, which gets the one line only.
+        {"the caller on the standard streams, errors there too",
+         {{1, "/dev/pts/4"}, {2, "/dev/pts/4"}},
+         1,
+         false},
+        {"the caller on socket 7, errors to the host's log",
+         {{2, "pipe:[1]"}, {7, "socket:[9]"}},
+         7,
+         true},
+    };
+    for (const Case& c : cases) {
+        FakeDescriptors fds;
+        fds.open = c.open;
+        FakeReporting report;
+        Refuse("DOOR32.SYS line 2 is '-1'", c.caller, fds, report, "usage: x\n");
+        EXPECT_EQ(report.log, "vexline-launch: DOOR32.SYS line 2 is '-1'|") << c.what;
+        EXPECT_EQ(report.error,
+                  c.toError ? "vexline-launch: DOOR32.SYS line 2 is '-1'\nusage: x\n" : "")
+            << c.what;
+        EXPECT_EQ(report.writtenTo, c.caller) << c.what;
+        EXPECT_EQ(report.written, c.caller >= 0 ? line : "") << c.what;
+        EXPECT_EQ(report.paused, c.caller >= 0 ? CallerRefusalPauseMs : 0) << c.what;
     }
 }
 
