@@ -2,12 +2,10 @@
 
 #include "launcher/textfile.h"
 #include "platform/pc/cp437.h"
-#include "platform/runtime/nocase.h"
 
 #include <algorithm>
 #include <cctype>
 #include <climits>
-#include <filesystem>
 
 namespace launcher {
 
@@ -213,20 +211,7 @@ DropResult ReadDoorSys(const std::string& text) {
 }
 
 std::string FindDropFile(const std::string& path) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    const fs::path given(path);
-    if (fs::exists(fs::symlink_status(given, ec)) || !given.has_filename()) return path;
-    const std::string name = given.filename().string();
-    const fs::path dir = given.has_parent_path() ? given.parent_path() : fs::path(".");
-    // The first of the names in another case, in the order of their bytes,
-    // so that the same directory always gives the same file.
-    std::string found;
-    for (const auto& entry : fs::directory_iterator(dir, ec)) {
-        const std::string other = entry.path().filename().string();
-        if (pc::EqualNoCase(other, name) && (found.empty() || other < found)) found = other;
-    }
-    return found.empty() ? path : (given.parent_path() / found).string();
+    return ExistingCase(path);
 }
 
 DropResult LoadDropFile(const std::string& given, HandleUse handle) {

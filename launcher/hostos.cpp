@@ -31,7 +31,8 @@ class RealDescriptors : public Descriptors {
         return std::string(buf, static_cast<size_t>(n));
     }
     bool SameFile(int a, int b) const override {
-        struct stat sa {}, sb {};
+        struct stat sa {
+        }, sb{};
         if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     }

@@ -3,6 +3,10 @@
 //
 //   vexline-launch [--door PROGRAM] [--settings FILE] [--node-dir DIR]
 //                  [--stdio] DROPFILE [DOOR-PARAMETER...]
+//   vexline-launch [--door PROGRAM] [--settings FILE] --telnet-node TEMPLATE
+//
+// The second form serves one caller of the stand-alone telnet node
+// (telnetcall.h); what follows is the first.
 //
 // Its steps, each in its own file: the command line (arguments.h); the
 // door program and the setting (rundoor.h, settings.h); the drop file
@@ -25,6 +29,7 @@
 #include "launcher/refusal.h"
 #include "launcher/rundoor.h"
 #include "launcher/settings.h"
+#include "launcher/telnetcall.h"
 #include "launcher/writeback.h"
 
 #include <cstdio>
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
     const Descriptors& descriptors = ProcessDescriptors();
     caller = CallerLine(args.stdio, nullptr, nullptr, descriptors);
     if (!read.ok) Fail("the command line is not one it takes", UsageText);
+    if (!args.telnetTemplate.empty()) return RunTelnetCall(args, VEX_LAUNCH_DOOR_FROM_BINDIR);
 
     std::string error;
     const std::string door =
@@ -62,8 +68,8 @@ int main(int argc, char** argv) {
     const SettingsResult setting = LoadSettings(args.settingsFile, door, args.stdio);
     if (!setting.ok) Fail(setting.error);
     const Settings& settings = setting.settings;
-    const DropResult drop = LoadDropFile(
-        args.dropFile, settings.stdio ? HandleUse::NotUsed : HandleUse::Checked);
+    const DropResult drop =
+        LoadDropFile(args.dropFile, settings.stdio ? HandleUse::NotUsed : HandleUse::Checked);
     caller = CallerLine(args.stdio, &drop, &settings, descriptors);
     if (!drop.ok) Fail(drop.error);
     const DropFacts& facts = drop.facts;

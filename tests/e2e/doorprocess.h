@@ -71,6 +71,9 @@ class Caller {
     bool ReadUntilCount(size_t count, int timeoutMs = 10000);
     // Reads until nothing arrived for idleMs.
     void ReadUntilIdle(int idleMs = 300, int timeoutMs = 10000);
+    // Reads until the other end closes the connection (true) or timeoutMs
+    // passed (false).
+    bool ReadUntilClosed(int timeoutMs = 10000);
     void HangUp();
     const std::string& Received() const { return received_; }
     size_t Mark() const { return received_.size(); }

@@ -53,7 +53,10 @@ TEST(LauncherSettings, KeysAndValues) {
                                     "chat = /usr/bin/mychat\n"
                                     "doorsys-link = /dev/ttyUSB0\n"
                                     "telnet = yes\n"
-                                    "utf8 = on\n",
+                                    "utf8 = on\n"
+                                    "telnet-reserved-name = Admin\n"
+                                    "telnet-reserved-name =  The Sysop  \n"
+                                    "telnet-line-interval = 0\n",
                                     "t.conf");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.settings.sysop, "Jane Doe");
@@ -65,6 +68,14 @@ TEST(LauncherSettings, KeysAndValues) {
     EXPECT_EQ(r.settings.doorsysLink, "/dev/ttyUSB0");
     EXPECT_TRUE(r.settings.telnet);
     EXPECT_TRUE(r.settings.utf8);
+    EXPECT_EQ(r.settings.reservedNames, (std::vector<std::string>{"Admin", "The Sysop"}));
+    EXPECT_EQ(r.settings.lineIntervalMinutes, 0);
+    // The telnet node's defaults: no names reserved but the sysop's, one
+    // line per source address in ten minutes.
+    r = ReadSettings("", "t.conf");
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.settings.reservedNames.empty());
+    EXPECT_EQ(r.settings.lineIntervalMinutes, 10);
 }
 
 TEST(LauncherSettings, MistakesNameTheLine) {
@@ -80,6 +91,11 @@ TEST(LauncherSettings, MistakesNameTheLine) {
         {"command1 = " + std::string(61, 'x') + "\n", "the value of 'command1' does not fit"},
         {"doorsys-link = stdio;*=/etc/passwd\n", "the value of 'doorsys-link' does not fit"},
         {"doorsys-link = stdio,telnet\n", "the value of 'doorsys-link' does not fit"},
+        {"telnet-line-interval = soon\n", "the value of 'telnet-line-interval' does not fit"},
+        {"telnet-line-interval = 10081\n", "the value of 'telnet-line-interval' does not fit"},
+        {"telnet-reserved-name = " + std::string(26, 'x') + "\n",
+         "the value of 'telnet-reserved-name' does not fit"},
+        {"telnet-reserved-name =\n", "the value of 'telnet-reserved-name' does not fit"},
     };
     for (const Case& c : cases) {
         SettingsResult r = ReadSettings(c.text, "t.conf");
@@ -171,7 +187,10 @@ TEST(LauncherLink, AHandleThatIsNotOpenIsRefused) {
 
 TEST(LauncherRefusal, TheCallersLineAsFarAsItIsKnown) {
     FakeDescriptors fds;
-    fds.open = {{0, "/dev/pts/4"}, {1, "/dev/pts/4"}, {2, "/dev/pts/4"}, {7, "socket:[9]"},
+    fds.open = {{0, "/dev/pts/4"},
+                {1, "/dev/pts/4"},
+                {2, "/dev/pts/4"},
+                {7, "socket:[9]"},
                 {5, "pipe:[3]"}};
     auto drop = [](DropFormat format, CommType comm, int handle, bool read = true) {
         DropResult r;
@@ -214,7 +233,7 @@ TEST(LauncherRefusal, TheCallersLineAsFarAsItIsKnown) {
 
 TEST(LauncherRefusal, TheReasonToTheLogAndTheSysopOneLineToTheCaller) {
     const std::string line = CallerRefusalLine;
-    ASSERT_EQ(line.find('/'), std::string::npos);       // no path in it
+    ASSERT_EQ(line.find('/'), std::string::npos);     // no path in it
     ASSERT_EQ(line.find("\r\n", 2), line.size() - 2); // one line
     struct Case {
         const char* what;

@@ -80,6 +80,11 @@ TEST_F(LauncherSteps, TheDoorProgram) {
     // --door wins.
     EXPECT_EQ(FindDoor(Root() + "/lib/./vexline/vexline", Root() + "/bin", installed, error),
               Root() + "/lib/vexline/vexline");
+    // A door reached through a link is the program it links to, where its
+    // setting and its wall are (the package's /usr/bin/vexline).
+    fs::remove(Root() + "/bin/vexline");
+    fs::create_symlink("../lib/vexline/vexline", Root() + "/bin/vexline");
+    EXPECT_EQ(FindDoor("", Root() + "/bin", installed, error), Root() + "/lib/vexline/vexline");
     for (const std::string& missing : {Root() + "/nothing", Root() + "/lib"}) {
         error.clear();
         EXPECT_EQ(FindDoor(missing, Root() + "/bin", installed, error), "");
@@ -134,7 +139,8 @@ TEST_F(LauncherSteps, TheDropFileByItsName) {
         std::string path, error;
     } cases[] = {
         {Root() + "/DOOR.SYS", Root() + "/door.sys: DOOR.SYS has 1 lines"},
-        {Root() + "/node/DOOR32.SYS", "cannot read the drop file " + Root() + "/node/DOOR32.SYS: No such"},
+        {Root() + "/node/DOOR32.SYS",
+         "cannot read the drop file " + Root() + "/node/DOOR32.SYS: No such"},
         {Root() + "/DOOR32.SYS/x", "'" + Root() + "/DOOR32.SYS/x' is neither"},
         // A directory is a drop file that cannot be read, as any other.
         {Root() + "/dir/DOOR32.SYS",

@@ -6,9 +6,10 @@
 #       installs the suite into a scratch root (cmake --install, DESTDIR)
 #       and runs the ExecStart of its vexline@.service under
 #       systemd-socket-activate --inetd --accept on a loopback port, as the
-#       socket unit (Accept=yes) would: the caller sees the wall, adds a
-#       line, the line is in the installed door directory's wall, and the
-#       per-connection node directory is gone afterwards.
+#       socket unit (Accept=yes) would: the caller gives a handle, sees the
+#       wall, adds a line signed with it, the line is in the installed door
+#       directory's wall, and the per-connection node directory is gone
+#       afterwards.
 #   telnet_node.sh package BUILD_DIR SOURCE_DIR
 #       the same from the Debian package (cpack -G DEB, dpkg-deb -x into a
 #       scratch root).
@@ -79,7 +80,7 @@ socket_activate() {
     for port in $(seq $((20000 + $$ % 20000)) $((20009 + $$ % 20000))); do
         port_free "$port" || continue
         setsid systemd-socket-activate --inetd --accept -l "127.0.0.1:$port" \
-            -E TMPDIR="$work/run" -E VEX_TELNET_UTF8=1 -E LANG=C.UTF-8 \
+            -E TMPDIR="$work/run" -E VEX_RUN_DIR="$work/vexrun" -E VEX_TELNET_UTF8=1 -E LANG=C.UTF-8 \
             "${args[@]}" > "$work/server.log" 2>&1 &
         server_pid=$!
         for _ in $(seq 50); do port_free "$port" || return 0; sleep 0.1; done
@@ -88,11 +89,19 @@ socket_activate() {
     fail "systemd-socket-activate did not listen"
 }
 
-# The caller: telnet in tmux; sees the wall, adds "$1" signed with the name.
+# The caller: telnet in tmux; gives the handle "$2" when the node asks for
+# one (none: the node's own caller, "Telnet Guest"), sees the wall, adds
+# "$1" signed with the name.
 call_and_add_line() {
-    local text=$1
+    local text=$1 handle=${2:-}
     tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 \
         "LANG=C.UTF-8 telnet 127.0.0.1 $port; echo TELNET-ENDED; sleep 30"
+    if [ -n "$handle" ]; then
+        wait_for "Your handle on the wall (2 to 25 characters):" 15
+        screen | grep -q "vexline one-liner wall, node 1" || fail "no node number"
+        tmux -L "$session" send-keys -t "$session" -l "$handle"
+        tmux -L "$session" send-keys -t "$session" Enter
+    fi
     wait_for "Add a line" 15
     screen | grep -q "vexline door suite" || fail "no art"
     tmux -L "$session" send-keys -t "$session" Enter
@@ -104,7 +113,7 @@ call_and_add_line() {
     wait_for "Save the line" 10
     tmux -L "$session" send-keys -t "$session" Enter
     # The next screen: the line on the wall, signed with the caller's name.
-    wait_for_row "Telnet Guest.*$text" 10
+    wait_for_row "${handle:-Telnet Guest}.*$text" 10
     tmux -L "$session" send-keys -t "$session" Escape
     wait_for "TELNET-ENDED" 15
 }
@@ -121,7 +130,7 @@ socket-activate)
     root=$work/root
     DESTDIR=$root cmake --install "$build" > "$work/install.log" || fail "cmake --install: $(cat "$work/install.log")"
     socket_activate "$root"
-    call_and_add_line "hello via systemd"
+    call_and_add_line "hello via systemd" "Sally Socket"
     check_installed_run "$root" "hello via systemd"
     echo "socket-activate: the caller added a line through the installed units (port $port)"
     ;;
@@ -154,7 +163,7 @@ package)
         done
     fi
     socket_activate "$root"
-    call_and_add_line "hello from the package"
+    call_and_add_line "hello from the package" "Pat Package"
     check_installed_run "$root" "hello from the package"
     echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes; the caller added a line from its contents"
     ;;
