@@ -133,11 +133,11 @@ DropResult ReadDoor32(const std::string& text, HandleUse handle) {
     long v = 0;
     if (!in.Get(1, "comm type: 0 local, 1 serial, 2 telnet", 0, 2, v)) return fail(in.error);
     f.comm = v == 0 ? CommType::Local : v == 1 ? CommType::Serial : CommType::Telnet;
+    r.commRead = true;
     if (f.comm != CommType::Local && handle == HandleUse::Checked) {
         if (!in.Get(2, "comm or socket handle", 0, INT_MAX / 2, v)) return fail(in.error);
         f.handle = static_cast<int>(v);
     }
-    r.commRead = true;
     if (!in.Get(3, "baud rate", 0, 999999999, v)) return fail(in.error);
     f.baud = static_cast<uint32_t>(v);
     f.bbsName = DoorText(in.Text(4));

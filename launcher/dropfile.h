@@ -38,8 +38,8 @@ struct DropResult {
     DropFacts facts;
     std::string path;  // the file read: the name given, in the case it has on disk
     std::string error; // when !ok: what is wrong, naming the line
-    // The comm type (and a DOOR32.SYS handle that is read) were read; they
-    // stand in facts even when a later line is wrong.
+    // The comm type was read (and a DOOR32.SYS handle when facts.handle is
+    // not -1); they stand in facts even when a later line is wrong.
     bool commRead = false;
 };
 

@@ -45,6 +45,9 @@ Reporting& ProcessReporting();
 // Runs program with args (args[0] is its name) and the environment env in
 // directory dir, waits for it and returns its exit code (128 + the signal
 // when a signal ended it); -1 with message set when it could not start.
+// Meanwhile SIGTERM and SIGHUP are passed on to it as SuperviseDoor does
+// (a door that does not go on SIGHUP gets SIGTERM after 3 s, SIGKILL 5 s
+// after that); Ctrl-C is the door's to handle.
 int RunProgram(const std::string& program, const std::vector<std::string>& args,
                const std::vector<std::string>& env, const std::string& dir, std::string& message);
 
@@ -85,9 +88,15 @@ std::string NewDirectory(const std::string& parent, const std::string& prefix, s
 
 // From now on SIGTERM, SIGHUP and SIGINT are noted rather than ending the
 // program, and SIGPIPE is ignored; EndSignal is the first one noted (0:
-// none yet).
+// none yet), LastEndSignal the last, EndSignalCount how many came. The
+// noted signals and SIGCHLD make WakeDescriptor readable (for a poll);
+// DrainWake empties it.
 void CatchEndSignals();
 int EndSignal();
+int LastEndSignal();
+int EndSignalCount();
+int WakeDescriptor();
+void DrainWake();
 
 // The caller's line during the node's prompt: the standard streams as a
 // telnet connection (with utf8, of a UTF-8 terminal), through the FOSSIL

@@ -5,6 +5,16 @@ namespace launcher {
 const char* const CallerRefusalLine =
     "\r\nvexline: the door cannot start now; the sysop has been told why.\r\n";
 
+namespace {
+
+// A descriptor a caller can be on: a terminal or a socket.
+bool CallersKind(const std::string& target) {
+    return target.rfind("socket:", 0) == 0 || target.rfind("/dev/pts/", 0) == 0 ||
+           target.rfind("/dev/tty", 0) == 0;
+}
+
+} // namespace
+
 int CallerLine(bool stdio, const DropResult* drop, const Settings* settings,
                const Descriptors& descriptors) {
     const bool known = drop && drop->commRead;
@@ -12,8 +22,12 @@ int CallerLine(bool stdio, const DropResult* drop, const Settings* settings,
     if (stdio) return 1;
     if (!known) return -1;
     const DropFacts& f = drop->facts;
-    if (f.format == DropFormat::Door32)
-        return f.handle >= 0 && descriptors.IsOpen(f.handle) ? f.handle : -1;
+    if (f.format == DropFormat::Door32) {
+        if (f.handle >= 0 && descriptors.IsOpen(f.handle)) return f.handle;
+        // A handle the launcher cannot use: a host that gives the caller
+        // the standard streams writes -1 there.
+        return CallersKind(descriptors.Target(1)) ? 1 : -1;
+    }
     if (!settings) return -1;
     const std::string& link = settings->doorsysLink;
     if (link == "stdio") return 1;

@@ -19,9 +19,11 @@ constexpr int CallerRefusalPauseMs = 2000;
 
 // The caller's line as far as the launcher knows it, or -1: the standard
 // output with --stdio (settings.stdio) or a DOOR.SYS caller on the setting's
-// stdio or fd:N link; a DOOR32.SYS handle that is open; none for a local
-// log-on, whose caller is the sysop at the launcher's terminal. drop and
-// settings are what has been read so far (null: not yet).
+// stdio or fd:N link; a DOOR32.SYS handle that is open, else the standard
+// output when that is a terminal or a socket (where hosts that write the
+// handle -1 have the caller); none for a local log-on, whose caller is the
+// sysop at the launcher's terminal. drop and settings are what has been
+// read so far (null: not yet).
 int CallerLine(bool stdio, const DropResult* drop, const Settings* settings,
                const Descriptors& descriptors);
 

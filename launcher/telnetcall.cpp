@@ -184,8 +184,7 @@ int Call::AskHandle(std::string& handle) {
         entry.Clear();
         while (true) {
             const int key = link_.Next(HandleKeyWaitMs);
-            if (key == CallerLink::TimedOut)
-                return Goodbye("No key for a minute: goodbye.");
+            if (key == CallerLink::TimedOut) return Goodbye("No key for a minute: goodbye.");
             if (key < 0) return 0; // hung up, or the call is ended
             std::string echo;
             const bool done = entry.Feed(static_cast<uint8_t>(key), echo);
@@ -209,8 +208,8 @@ int Call::AskHandle(std::string& handle) {
 
 bool Call::Prepare(std::string& error) {
     std::error_code ec;
-    fs::copy(template_, nodeDir_, fs::copy_options::recursive | fs::copy_options::overwrite_existing,
-             ec);
+    fs::copy(template_, nodeDir_,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
     if (ec) {
         error = "cannot copy the template " + template_ + " to " + nodeDir_ + ": " + ec.message();
         return false;
@@ -241,8 +240,8 @@ void Call::SweepStamps() {
         HeldLock other{TakeLock(state_ + "/source-" + key + ".lock"),
                        state_ + "/source-" + key + ".lock"};
         if (other.fd < 0) continue; // that address is on line
-        if (MinutesToWait(ReadStamp(entry.path().string()), Now(),
-                          settings_.lineIntervalMinutes) == 0)
+        if (MinutesToWait(ReadStamp(entry.path().string()), Now(), settings_.lineIntervalMinutes) ==
+            0)
             fs::remove(entry.path(), ec);
         other.Release();
     }
@@ -251,7 +250,8 @@ void Call::SweepStamps() {
 void Call::Finish() {
     if (settings_.lineIntervalMinutes > 0 && sourceLock_.fd >= 0) {
         liner::LinerStoreRecord after;
-        const std::string wall = fs::path(door_).parent_path().string() + "/" + liner::StoreFileName;
+        const std::string wall =
+            fs::path(door_).parent_path().string() + "/" + liner::StoreFileName;
         if (ReadWall(wall, after) && LineAdded(wallBefore_, after, handle_)) {
             const std::string stamp = std::to_string(Now()) + "\n";
             nodefiles::WriteWholeFile(state_ + "/source-" + source_ + ".last", stamp.data(),
@@ -320,8 +320,7 @@ int Call::Run() {
         return Refused(error);
     }
     ReadWall(fs::path(door_).parent_path().string() + "/" + liner::StoreFileName, wallBefore_);
-    const std::string fossil =
-        std::string("COM1=stdio,telnet") + (utf8 ? ",utf8" : "") + ";*=none";
+    const std::string fossil = std::string("COM1=stdio,telnet") + (utf8 ? ",utf8" : "") + ";*=none";
     const DoorCommand command =
         DoorCommandFor(door_, node_, {}, ProcessEnvironment(), nodeDir_, fossil, nodeDir_);
     Supervision supervision;

@@ -165,6 +165,7 @@ void Caller::Send(std::string_view bytes) {
     while (!bytes.empty()) {
         // A door that has already ended must fail the test, not kill it.
         ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) n = write(fd_, bytes.data(), bytes.size()); // a terminal
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(n));
     }

@@ -205,6 +205,7 @@ TEST(LauncherRefusal, TheCallersLineAsFarAsItIsKnown) {
     deviceLink.doorsysLink = "/dev/ttyS0";
     const DropResult socket7 = drop(DropFormat::Door32, CommType::Telnet, 7);
     const DropResult socket9 = drop(DropFormat::Door32, CommType::Telnet, 9);
+    const DropResult noHandle = drop(DropFormat::Door32, CommType::Telnet, -1);
     const DropResult local = drop(DropFormat::Door32, CommType::Local, -1);
     const DropResult unread = drop(DropFormat::Door32, CommType::Local, -1, false);
     const DropResult doorSys = drop(DropFormat::DoorSys, CommType::Serial, -1);
@@ -220,8 +221,9 @@ TEST(LauncherRefusal, TheCallersLineAsFarAsItIsKnown) {
         {"a drop file without its comm type, --stdio", true, &unread, nullptr, 1},
         {"a drop file without its comm type", false, &unread, nullptr, -1},
         {"DOOR32.SYS socket 7", false, &socket7, nullptr, 7},
-        {"DOOR32.SYS socket 9, not open", false, &socket9, nullptr, -1},
+        {"DOOR32.SYS socket 9, not open: the terminal of the streams", false, &socket9, nullptr, 1},
         {"DOOR32.SYS with --stdio", true, &socket9, nullptr, 1},
+        {"DOOR32.SYS handle -1 on a host's socket", false, &noHandle, nullptr, 1},
         {"a local log-on: the sysop at the terminal", true, &local, nullptr, -1},
         {"DOOR.SYS on the stdio link", false, &doorSys, &stdioLink, 1},
         {"DOOR.SYS on fd:5", false, &doorSys, &fdLink, 5},
@@ -229,6 +231,12 @@ TEST(LauncherRefusal, TheCallersLineAsFarAsItIsKnown) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(CallerLine(c.stdio, c.drop, c.settings, fds), c.line) << c.what;
+    // An unusable handle with the standard output on a file or a pipe:
+    // no caller's line known.
+    fds.open[1] = "/var/log/bbs.log";
+    EXPECT_EQ(CallerLine(false, &socket9, nullptr, fds), -1);
+    fds.open[1] = "pipe:[3]";
+    EXPECT_EQ(CallerLine(false, &noHandle, nullptr, fds), -1);
 }
 
 TEST(LauncherRefusal, TheReasonToTheLogAndTheSysopOneLineToTheCaller) {

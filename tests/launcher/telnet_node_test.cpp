@@ -143,7 +143,7 @@ class TelnetNode : public ::testing::Test {
         // default interval of one line per address.
         std::ofstream(site.DoorDir() + "/vexline-launch.conf") << "telnet-reserved-name = Admin\n";
         ASSERT_EQ(RunTool({doore2e::MkNodeTool(), root + "/template", "--ra", ".", "--port", "COM1",
-                       "--sysop", "Sam Sysop"}),
+                           "--sysop", "Sam Sysop"}),
                   0);
         port = FreePort();
         server = fork();
@@ -158,8 +158,8 @@ class TelnetNode : public ::testing::Test {
             const std::string script = root + "/bin/vexline-telnet-node";
             const std::string templ = root + "/template";
             const std::string door = site.DoorDir() + "/vexline";
-            execlp("systemd-socket-activate", "systemd-socket-activate", "--inetd", "--accept", "-l",
-                   listen.c_str(), "-E", tmp.c_str(), "-E", run.c_str(), script.c_str(),
+            execlp("systemd-socket-activate", "systemd-socket-activate", "--inetd", "--accept",
+                   "-l", listen.c_str(), "-E", tmp.c_str(), "-E", run.c_str(), script.c_str(),
                    templ.c_str(), door.c_str(), nullptr);
             _exit(127);
         }
@@ -383,8 +383,8 @@ TEST_F(TelnetNode, EveryEndOfACallTakesItsDoorAndItsDirectory) {
     }
     for (size_t i = 0; i < ends.size(); ++i) {
         const CallProcesses& p = calls[i];
-        EXPECT_TRUE(WaitFor([&] { return !Alive(p.door) && !Alive(p.node) && !Alive(p.guard); },
-                            10000))
+        EXPECT_TRUE(
+            WaitFor([&] { return !Alive(p.door) && !Alive(p.node) && !Alive(p.guard); }, 10000))
             << ends[i].second;
         EXPECT_TRUE(callers[i]->ReadUntilClosed(2000)) << ends[i].second;
     }

@@ -40,9 +40,11 @@ TEST(TelnetHandle, TypedAsTheWallsLineEditorTakesCharacters) {
         {"Backspace on nothing", "\bA", "A", "A", false},
         {"CP437 letters are typed", "J\x81rgen\r", "J\x81rgen", "J\x81rgen\r\n", true},
         {"controls are not typed", "A\x01\x07\tB", "AB", "AB", false},
-        {"a cursor key's sequence is dropped whole", "A\x1b[AB\x1bOC\x1b[3~C", "ABC", "ABC",
-         false},
-        {"a lone Esc is dropped", "A\x1b" "B", "AB", "AB", false},
+        {"a cursor key's sequence is dropped whole", "A\x1b[AB\x1bOC\x1b[3~C", "ABC", "ABC", false},
+        {"a lone Esc is dropped",
+         "A\x1b"
+         "B",
+         "AB", "AB", false},
         {"at most 25 characters", std::string(30, 'x') + "\r", std::string(25, 'x'),
          std::string(25, 'x') + "\r\n", true},
     };
@@ -95,7 +97,7 @@ TEST(TelnetHandle, TakenUnlessShortLongOrAnotherOnesName) {
     }
     EXPECT_EQ(CleanHandle("  Ann Caller "), "Ann Caller");
     const HandleRules accented = RulesFor(Settings{}, {"J\x81rgen"}); // ü
-    EXPECT_FALSE(HandleRefusal("J\x9Argen", accented).empty());        // Ü
+    EXPECT_FALSE(HandleRefusal("J\x9Argen", accented).empty());       // Ü
 }
 
 TEST(TelnetSource, TheCallersAddressAsItsFilesName) {
@@ -106,12 +108,9 @@ TEST(TelnetSource, TheCallersAddressAsItsFilesName) {
     struct Case {
         std::string address, key;
     } cases[] = {
-        {"192.0.2.7", "192.0.2.7"},
-        {"::ffff:192.0.2.7", "192.0.2.7"},
-        {"2001:db8::1", "2001:DB8::1"},
-        {"", "local"},
-        {"../../etc/passwd", "other"},
-        {"fe80::1%eth0", "other"},
+        {"192.0.2.7", "192.0.2.7"},      {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"2001:db8::1", "2001:DB8::1"},  {"", "local"},
+        {"../../etc/passwd", "other"},   {"fe80::1%eth0", "other"},
         {std::string(46, '1'), "other"},
     };
     for (const Case& c : cases) EXPECT_EQ(SourceKey(c.address), c.key) << c.address;
@@ -123,14 +122,14 @@ TEST(TelnetSource, MinutesToWaitAfterALine) {
         int64_t last, now;
         int interval, wait;
     } cases[] = {
-        {0, at, 10, 0},                 // never left one
-        {at, at, 10, 10},               // just now
-        {at, at + 1, 10, 10},           // rounded up
-        {at, at + 60, 10, 9},           //
-        {at, at + 9 * 60 + 59, 10, 1},  //
-        {at, at + 10 * 60, 10, 0},      // the interval is over
-        {at, at + 5, 0, 0},             // no limit
-        {at + 3600, at, 10, 10},        // a clock set back: the whole interval at most
+        {0, at, 10, 0},                // never left one
+        {at, at, 10, 10},              // just now
+        {at, at + 1, 10, 10},          // rounded up
+        {at, at + 60, 10, 9},          //
+        {at, at + 9 * 60 + 59, 10, 1}, //
+        {at, at + 10 * 60, 10, 0},     // the interval is over
+        {at, at + 5, 0, 0},            // no limit
+        {at + 3600, at, 10, 10},       // a clock set back: the whole interval at most
     };
     for (const Case& c : cases)
         EXPECT_EQ(MinutesToWait(c.last, c.now, c.interval), c.wait) << c.now - c.last;
@@ -154,8 +153,8 @@ TEST(TelnetSource, ALineOfTheCallerOnTheWall) {
         bool added;
     } cases[] = {
         {"nothing new", before, false},
-        {"a new line of Ann's", Wall({{"Ann", "hi"}, {"Bob", "yo"}, {"Ann", "again"}, {"ANN", "x"}}),
-         true},
+        {"a new line of Ann's",
+         Wall({{"Ann", "hi"}, {"Bob", "yo"}, {"Ann", "again"}, {"ANN", "x"}}), true},
         {"another's new line", Wall({{"Ann", "hi"}, {"Bob", "yo"}, {"Ann", "again"}, {"Cy", "x"}}),
          false},
         {"the same words once more",
@@ -197,9 +196,9 @@ TEST(TelnetNodeArguments, TheTemplateAloneWithTheDoorAndTheSetting) {
     EXPECT_EQ(r.arguments.telnetTemplate, "/t");
     EXPECT_EQ(r.arguments.door, "/d/vexline");
     const std::vector<std::vector<std::string>> wrong = {
-        {"--telnet-node"},                      // no template
-        {"--telnet-node", "/t", "door32.sys"},  // and a drop file
-        {"--stdio", "--telnet-node", "/t"},     // the node's line is its own
+        {"--telnet-node"},                     // no template
+        {"--telnet-node", "/t", "door32.sys"}, // and a drop file
+        {"--stdio", "--telnet-node", "/t"},    // the node's line is its own
         {"--node-dir", "n", "--telnet-node", "/t"},
     };
     for (const auto& args : wrong)
