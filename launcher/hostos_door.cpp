@@ -92,7 +92,6 @@ void Tell(int fd, const std::string& text) {
     (void)!write(fd, text.data(), text.size());
 }
 
-
 // Waits for the door (a child), passing on the end signals noted
 // meanwhile: SIGTERM and SIGINT as SIGTERM, SIGHUP as SIGHUP with SIGTERM
 // after 3 s; a door still there 5 s after its SIGTERM is killed. Reaps the
@@ -113,8 +112,8 @@ int WaitDoor(pid_t door, pid_t guard) {
             escalateAt = Clock::now() + std::chrono::seconds(hangUp ? 3 : 5);
         } else if (Clock::now() >= escalateAt) {
             kill(door, next);
-            escalateAt = next == SIGTERM ? Clock::now() + std::chrono::seconds(5)
-                                         : Clock::time_point::max();
+            escalateAt =
+                next == SIGTERM ? Clock::now() + std::chrono::seconds(5) : Clock::time_point::max();
             next = SIGKILL;
         }
         pollfd p{WakeDescriptor(), POLLIN, 0};
@@ -231,7 +230,8 @@ int SuperviseDoor(const DoorCommand& command, const Supervision& supervision, st
         argv.push_back(nullptr);
         for (const std::string& e : command.env) envp.push_back(const_cast<char*>(e.c_str()));
         envp.push_back(nullptr);
-        if (chdir(command.dir.c_str()) == 0) execve(command.program.c_str(), argv.data(), envp.data());
+        if (chdir(command.dir.c_str()) == 0)
+            execve(command.program.c_str(), argv.data(), envp.data());
         std::fprintf(stderr, "vexline-launch: cannot run %s in %s: %s\n", command.program.c_str(),
                      command.dir.c_str(), std::strerror(errno));
         _exit(127);

@@ -154,7 +154,8 @@ TEST_F(HostRecipe, Door32WithoutAHandleAndWithoutStdioIsRefusedInOneLine) {
 
 TEST_F(HostRecipe, DoorSysOnATerminalTheHostHangsUpWithSighup) {
     std::string doorSys;
-    for (const std::string& l : launchertest::DoorSysSample("COM1:", "Ann Caller")) doorSys += l + "\r\n";
+    for (const std::string& l : launchertest::DoorSysSample("COM1:", "Ann Caller"))
+        doorSys += l + "\r\n";
     std::ofstream(node + "/DOOR.SYS", std::ios::binary) << doorSys;
     run = StartOnTerminal({"--door", site.DoorDir() + "/vexline", node + "/DOOR.SYS"});
     ASSERT_GT(run.pid, 0);
