@@ -17,6 +17,12 @@
 #       runs the socat command of the README exactly as it stands, with BBS
 #       naming a scratch BBS (the door installed by scripts/install-door.sh,
 #       a node made by vexline-mknode --port COM1), and calls it.
+#   telnet_node.sh readme-telnet-node BUILD_DIR SOURCE_DIR
+#       runs the README's two lines for a telnet node from a door directory
+#       (the template made by the installed vexline-mknode, socat starting
+#       the installed vexline-telnet-node) after scripts/install-door.sh,
+#       and calls it: the caller gives a handle and adds a line, and the
+#       node directory is gone afterwards.
 #
 # Exits 77 (skipped) when telnet, tmux, socat or systemd-socket-activate is
 # missing, or the README's port is taken.
@@ -188,8 +194,32 @@ readme-socat)
     grep -qF "hello via socat" "$BBS/doors/vexline/vexline.dat" || fail "the line is not in the wall"
     echo "readme-socat: the README's socat line took the caller to the wall"
     ;;
+readme-telnet-node)
+    need socat
+    port=2323
+    port_free $port || { echo "port $port is taken: skipped"; exit 77; }
+    # The README's lines: the fenced block that starts the telnet node.
+    block=$(awk '/^```/ { if (inblock) { if (b ~ /vexline-telnet-node \$BBS/) { print b; exit } inblock = 0; b = ""; next } inblock = 1; next }
+                 inblock { b = b $0 "\n" }' "$src/README.md")
+    [ -n "$block" ] || fail "no telnet node lines in the README"
+    echo "README's lines:"; echo "$block"
+    export BBS=$work/bbs TMPDIR=$work/run VEX_RUN_DIR=$work/vexrun
+    "$src/scripts/install-door.sh" "$BBS/doors/vexline" "$build" > /dev/null
+    [ -x "$BBS/doors/vexline/vexline-telnet-node" ] || fail "install-door.sh installed no vexline-telnet-node"
+    mkdir -p "$work/run"
+    (cd "$work" && exec setsid bash -c "$block" > "$work/server.log" 2>&1) &
+    server_pid=$!
+    for _ in $(seq 50); do port_free $port || break; sleep 0.1; done
+    port_free $port && fail "socat does not listen on $port"
+    [ -f "$BBS/telnet-node/CONFIG.RA" ] || fail "the template has no CONFIG.RA"
+    call_and_add_line "hello via the node" "Rita Readme"
+    grep -qF "hello via the node" "$BBS/doors/vexline/vexline.dat" || fail "the line is not in the wall"
+    for _ in $(seq 50); do [ -z "$(ls -A "$work/run")" ] && break; sleep 0.1; done
+    [ -z "$(ls -A "$work/run")" ] || fail "the node directory was left: $(ls "$work/run")"
+    echo "readme-telnet-node: the README's telnet node took the caller to the wall"
+    ;;
 *)
-    echo "usage: $0 socket-activate|package|readme-socat BUILD_DIR SOURCE_DIR" >&2
+    echo "usage: $0 socket-activate|package|readme-socat|readme-telnet-node BUILD_DIR SOURCE_DIR" >&2
     exit 2
     ;;
 esac
