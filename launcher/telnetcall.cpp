@@ -14,6 +14,7 @@
 #include "records/doorfiles.h"
 #include "tools/nodefiles.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,8 +29,10 @@ namespace fs = std::filesystem;
 constexpr int CannotServe = 20;
 // The most telnet callers at once.
 constexpr int MostNodes = 250;
-// The caller has this long for each key of the handle, and this many tries.
+// The caller has this long for each key of the handle, this long for the
+// handle in all, and this many tries.
 constexpr int HandleKeyWaitMs = 60000;
+constexpr int HandleWaitMs = 180000;
 constexpr int HandleTries = 3;
 
 int64_t Now() {
@@ -47,12 +50,13 @@ struct HeldLock {
     }
 };
 
-// The handle as part of a file name: its bytes in hexadecimal, upper case.
+// The handle as part of a file name: the bytes of its comparable form in
+// hexadecimal, so that handles compared as equal share one lock.
 std::string HandleKey(const std::string& handle) {
     static const char* digits = "0123456789ABCDEF";
     std::string key;
-    for (char c : CleanHandle(handle)) {
-        const uint8_t u = static_cast<uint8_t>(kit::UpperText(std::string(1, c))[0]);
+    for (char c : ComparableName(handle)) {
+        const uint8_t u = static_cast<uint8_t>(c);
         key += digits[u >> 4];
         key += digits[u & 15];
     }
@@ -175,16 +179,24 @@ bool Call::TakeSource(std::string& tellCaller) {
     return true;
 }
 
-// 0 with the handle; otherwise the end of the call.
+// -1 with the handle taken; otherwise the call ends, with this exit code.
 int Call::AskHandle(std::string& handle) {
     HandleEntry entry;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(HandleWaitMs);
     for (int tries = 0; tries < HandleTries; ++tries) {
         link_.Send("\r\nYour handle on the wall (" + std::to_string(HandleShortest) + " to " +
                    std::to_string(HandleLongest) + " characters): ");
         entry.Clear();
         while (true) {
-            const int key = link_.Next(HandleKeyWaitMs);
-            if (key == CallerLink::TimedOut) return Goodbye("No key for a minute: goodbye.");
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  deadline - std::chrono::steady_clock::now())
+                                  .count();
+            if (left <= 0) return Goodbye("No handle in three minutes: goodbye.");
+            const int key = link_.Next(static_cast<int>(std::min<int64_t>(left, HandleKeyWaitMs)));
+            if (key == CallerLink::TimedOut)
+                return Goodbye(left <= HandleKeyWaitMs ? "No handle in three minutes: goodbye."
+                                                       : "No key for a minute: goodbye.");
             if (key < 0) return 0; // hung up, or the call is ended
             std::string echo;
             const bool done = entry.Feed(static_cast<uint8_t>(key), echo);

@@ -12,9 +12,13 @@ namespace {
 
 constexpr uint8_t Esc = 0x1B, Cr = 13, Lf = 10, Bs = 8, Del = 127;
 
-// A name as names are compared: upper case, no blanks at either end, one
-// blank for a run of them.
-std::string Comparable(const std::string& name) {
+std::string EntryKey(const liner::LinerStoreRecord& wall, int slot) {
+    return wall.Names[slot].str() + '\0' + wall.Lines[slot].str() + '\0' + wall.Colors[slot].str();
+}
+
+} // namespace
+
+std::string ComparableName(const std::string& name) {
     std::string out;
     for (char c : kit::UpperText(name)) {
         if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
@@ -24,18 +28,12 @@ std::string Comparable(const std::string& name) {
     return out;
 }
 
-std::string EntryKey(const liner::LinerStoreRecord& wall, int slot) {
-    return wall.Names[slot].str() + '\0' + wall.Lines[slot].str() + '\0' + wall.Colors[slot].str();
-}
-
-} // namespace
-
 HandleRules RulesFor(const Settings& settings, const std::vector<std::string>& sysopNames) {
     HandleRules rules;
     for (const std::string& name : settings.reservedNames) rules.refused.push_back(name);
     if (!settings.sysop.empty()) rules.refused.push_back(settings.sysop);
     for (const std::string& name : sysopNames)
-        if (!Comparable(name).empty()) rules.refused.push_back(name);
+        if (!ComparableName(name).empty()) rules.refused.push_back(name);
     return rules;
 }
 
@@ -51,9 +49,9 @@ std::string HandleRefusal(const std::string& handle, const HandleRules& rules) {
     for (char c : clean)
         if (static_cast<uint8_t>(c) < 32 || static_cast<uint8_t>(c) == Del)
             return "A handle holds no control characters.";
-    const std::string wanted = Comparable(clean);
+    const std::string wanted = ComparableName(clean);
     for (const std::string& name : rules.refused)
-        if (Comparable(name) == wanted) return "That name is not free; please choose another.";
+        if (ComparableName(name) == wanted) return "That name is not free; please choose another.";
     return {};
 }
 
@@ -128,7 +126,7 @@ bool LineAdded(const liner::LinerStoreRecord& before, const liner::LinerStoreRec
     std::map<std::string, int> had;
     for (int slot = 0; slot < liner::SlotCount; ++slot)
         if (!before.Names[slot].empty()) ++had[EntryKey(before, slot)];
-    const std::string signer = Comparable(handle);
+    const std::string signer = ComparableName(handle);
     for (int slot = 0; slot < liner::SlotCount; ++slot) {
         if (after.Names[slot].empty()) continue;
         int& count = had[EntryKey(after, slot)];
@@ -136,7 +134,7 @@ bool LineAdded(const liner::LinerStoreRecord& before, const liner::LinerStoreRec
             --count;
             continue;
         }
-        if (Comparable(after.Names[slot].str()) == signer) return true;
+        if (ComparableName(after.Names[slot].str()) == signer) return true;
     }
     return false;
 }

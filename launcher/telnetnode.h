@@ -33,6 +33,10 @@ std::string HandleRefusal(const std::string& handle, const HandleRules& rules);
 // The handle as it is kept: blanks at either end removed.
 std::string CleanHandle(const std::string& handle);
 
+// A name as names are compared: upper case (CP437's letters too), no
+// blanks at either end, one blank for a run of them.
+std::string ComparableName(const std::string& name);
+
 // One handle typed at the prompt, byte by byte as the caller's link gives
 // them (CP437, telnet commands removed). The characters a wall line takes
 // are typed (codes 32 to 255 but 127, up to HandleLongest); Backspace or
