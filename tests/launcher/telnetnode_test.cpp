@@ -183,7 +183,8 @@ TEST(TelnetNodeFiles, TheTemplatesFilesWithTheHandle) {
     SetCallerName(info, "Zed");
     EXPECT_EQ(info.Name.str(), "Zed");
     EXPECT_EQ(info.Handle.str(), "Zed");
-    EXPECT_EQ(info.Security, 77);
+    const uint16_t security = info.Security; // a packed field: read by value
+    EXPECT_EQ(security, 77);
     EXPECT_EQ(TemplateSysops(dorinfo, "Sam Sysop"),
               (std::vector<std::string>{"Sam Sysop", "Sam Sysop"}));
     EXPECT_EQ(TemplateSysops("B\r\nSysop\r\n\r\nCOM1\r\n", ""), std::vector<std::string>{"Sysop"});
