@@ -2,9 +2,11 @@
 
 namespace launcher {
 
-const char* const UsageText = "usage: vexline-launch [--door PROGRAM] [--settings FILE] "
-                              "[--node-dir DIR] [--stdio] DROPFILE [DOOR-PARAMETER...]\n"
-                              "DROPFILE is a DOOR32.SYS or a DOOR.SYS (by its name, in any case)\n";
+const char* const UsageText =
+    "usage: vexline-launch [--door PROGRAM] [--settings FILE] [--node-dir DIR] [--stdio]\n"
+    "                      DROPFILE [DOOR-PARAMETER...]\n"
+    "       vexline-launch [--door PROGRAM] [--settings FILE] --telnet-node TEMPLATE\n"
+    "DROPFILE is a DOOR32.SYS or a DOOR.SYS (by its name, in any case)\n";
 
 ArgumentsResult ReadArguments(const std::vector<std::string>& args) {
     ArgumentsResult r;
@@ -15,10 +17,11 @@ ArgumentsResult ReadArguments(const std::vector<std::string>& args) {
             a.doorParameters.push_back(arg);
             continue;
         }
-        std::string* value = arg == "--door"       ? &a.door
-                             : arg == "--settings" ? &a.settingsFile
-                             : arg == "--node-dir" ? &a.nodeDir
-                                                   : nullptr;
+        std::string* value = arg == "--door"          ? &a.door
+                             : arg == "--settings"    ? &a.settingsFile
+                             : arg == "--node-dir"    ? &a.nodeDir
+                             : arg == "--telnet-node" ? &a.telnetTemplate
+                                                      : nullptr;
         if (value) {
             if (i + 1 >= args.size()) return r;
             *value = args[++i];
@@ -30,7 +33,12 @@ ArgumentsResult ReadArguments(const std::vector<std::string>& args) {
             return r;
         }
     }
-    r.ok = !a.dropFile.empty();
+    // A drop file, or the telnet node's template (alone: the node runs on
+    // the standard streams and takes no drop file).
+    if (a.telnetTemplate.empty())
+        r.ok = !a.dropFile.empty();
+    else
+        r.ok = a.dropFile.empty() && !a.stdio && a.nodeDir.empty();
     return r;
 }
 

@@ -2,8 +2,11 @@
 //
 //   vexline-launch [--door PROGRAM] [--settings FILE] [--node-dir DIR]
 //                  [--stdio] DROPFILE [DOOR-PARAMETER...]
+//   vexline-launch [--door PROGRAM] [--settings FILE] --telnet-node TEMPLATE
 //
 // Options come before the drop file; everything after it is the door's.
+// The second form is one caller of the stand-alone telnet node
+// (telnetcall.h).
 #pragma once
 #include <string>
 #include <vector>
@@ -11,10 +14,11 @@
 namespace launcher {
 
 struct Arguments {
-    std::string door;         // --door: "" for the default door
-    std::string settingsFile; // --settings: "" for the one beside the door
-    std::string nodeDir;      // --node-dir: "" for the drop file's directory
-    bool stdio = false;       // --stdio
+    std::string door;           // --door: "" for the default door
+    std::string settingsFile;   // --settings: "" for the one beside the door
+    std::string nodeDir;        // --node-dir: "" for the drop file's directory
+    bool stdio = false;         // --stdio
+    std::string telnetTemplate; // --telnet-node: the node's template
     std::string dropFile;
     std::vector<std::string> doorParameters;
 };

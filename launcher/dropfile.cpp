@@ -89,7 +89,7 @@ std::vector<std::string> SplitLines(const std::string& text) {
 }
 
 std::string DoorText(const std::string& hostText) {
-    std::string text = Trimmed(hostText);
+    const std::string& text = hostText;
     bool utf8 = false, valid = true;
     for (size_t at = 0; at < text.size();) {
         char32_t cp = 0;
@@ -113,10 +113,10 @@ std::string DoorText(const std::string& hostText) {
     }
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-    return out;
+    return Trimmed(out);
 }
 
-DropResult ReadDoor32(const std::string& text) {
+DropResult ReadDoor32(const std::string& text, HandleUse handle) {
     Lines in("DOOR32.SYS", text);
     if (in.Count() < 11)
         return Failed("DOOR32.SYS has " + std::to_string(in.Count()) +
@@ -124,31 +124,37 @@ DropResult ReadDoor32(const std::string& text) {
                       "record, real name, handle, security, minutes left, emulation, node");
     DropResult r;
     DropFacts& f = r.facts;
+    // What was read before a line that is wrong stays in the facts.
+    auto fail = [&r](std::string error) {
+        r.error = std::move(error);
+        return r;
+    };
     f.format = DropFormat::Door32;
     long v = 0;
-    if (!in.Get(1, "comm type: 0 local, 1 serial, 2 telnet", 0, 2, v)) return Failed(in.error);
+    if (!in.Get(1, "comm type: 0 local, 1 serial, 2 telnet", 0, 2, v)) return fail(in.error);
     f.comm = v == 0 ? CommType::Local : v == 1 ? CommType::Serial : CommType::Telnet;
-    if (f.comm != CommType::Local) {
-        if (!in.Get(2, "comm or socket handle", 0, INT_MAX / 2, v)) return Failed(in.error);
+    r.commRead = true;
+    if (f.comm != CommType::Local && handle == HandleUse::Checked) {
+        if (!in.Get(2, "comm or socket handle", 0, INT_MAX / 2, v)) return fail(in.error);
         f.handle = static_cast<int>(v);
     }
-    if (!in.Get(3, "baud rate", 0, 999999999, v)) return Failed(in.error);
+    if (!in.Get(3, "baud rate", 0, 999999999, v)) return fail(in.error);
     f.baud = static_cast<uint32_t>(v);
     f.bbsName = DoorText(in.Text(4));
-    if (!in.Get(5, "user record", 0, 65535, v)) return Failed(in.error);
+    if (!in.Get(5, "user record", 0, 65535, v)) return fail(in.error);
     f.userRecord = static_cast<uint16_t>(v);
     f.name = DoorText(in.Text(6));
-    if (f.name.empty()) return Failed("DOOR32.SYS line 6 (the caller's real name) is empty");
+    if (f.name.empty()) return fail("DOOR32.SYS line 6 (the caller's real name) is empty");
     f.handleName = DoorText(in.Text(7));
     if (f.handleName.empty()) f.handleName = f.name;
-    if (!in.Get(8, "security level", 0, 65535, v)) return Failed(in.error);
+    if (!in.Get(8, "security level", 0, 65535, v)) return fail(in.error);
     f.security = static_cast<uint16_t>(v);
-    if (!in.Get(9, "minutes left", 0, 32767, v)) return Failed(in.error);
+    if (!in.Get(9, "minutes left", 0, 32767, v)) return fail(in.error);
     f.minutesLeft = static_cast<int>(v);
     if (!in.Get(10, "emulation: 0 ASCII, 1 ANSI, 2 Avatar, 3 RIP, 4 Max Graphics", 0, 4, v))
-        return Failed(in.error);
+        return fail(in.error);
     f.ansi = v != 0;
-    if (!in.Get(11, "node number", 1, 65535, v)) return Failed(in.error);
+    if (!in.Get(11, "node number", 1, 65535, v)) return fail(in.error);
     f.node = static_cast<int>(v);
     r.ok = true;
     return r;
@@ -161,6 +167,10 @@ DropResult ReadDoorSys(const std::string& text) {
                       " lines; the 52-line form (or at least its first 31 lines) is expected");
     DropResult r;
     DropFacts& f = r.facts;
+    auto fail = [&r](std::string error) {
+        r.error = std::move(error);
+        return r;
+    };
     f.format = DropFormat::DoorSys;
     long v = 0;
     // Line 1: COM0: for a local log-on, COMn: for a caller on port n.
@@ -175,16 +185,17 @@ DropResult ReadDoorSys(const std::string& text) {
                       "': COM0: (local) or COM1: .. COM255: expected");
     f.comPort = static_cast<int>(v);
     f.comm = v == 0 ? CommType::Local : CommType::Serial;
-    if (!in.Get(2, "baud rate", 0, 999999999, v)) return Failed(in.error);
+    r.commRead = true;
+    if (!in.Get(2, "baud rate", 0, 999999999, v)) return fail(in.error);
     f.baud = static_cast<uint32_t>(v);
-    if (!in.Get(4, "node number", 1, 65535, v)) return Failed(in.error);
+    if (!in.Get(4, "node number", 1, 65535, v)) return fail(in.error);
     f.node = static_cast<int>(v);
     f.name = DoorText(in.Text(10));
-    if (f.name.empty()) return Failed("DOOR.SYS line 10 (the caller's full name) is empty");
+    if (f.name.empty()) return fail("DOOR.SYS line 10 (the caller's full name) is empty");
     f.location = DoorText(in.Text(11));
-    if (!in.Get(15, "security level", 0, 65535, v)) return Failed(in.error);
+    if (!in.Get(15, "security level", 0, 65535, v)) return fail(in.error);
     f.security = static_cast<uint16_t>(v);
-    if (!in.Get(19, "minutes remaining", 0, 32767, v)) return Failed(in.error);
+    if (!in.Get(19, "minutes remaining", 0, 32767, v)) return fail(in.error);
     f.minutesLeft = static_cast<int>(v);
     std::string graphics = Trimmed(in.Text(20));
     std::transform(graphics.begin(), graphics.end(), graphics.begin(),
@@ -199,15 +210,21 @@ DropResult ReadDoorSys(const std::string& text) {
     return r;
 }
 
-DropResult LoadDropFile(const std::string& path) {
+std::string FindDropFile(const std::string& path) {
+    return ExistingCase(path);
+}
+
+DropResult LoadDropFile(const std::string& given, HandleUse handle) {
     DropFormat format;
-    if (!FormatFromName(path, format))
-        return Failed("'" + path + "' is neither a DOOR32.SYS nor a DOOR.SYS");
+    if (!FormatFromName(given, format))
+        return Failed("'" + given + "' is neither a DOOR32.SYS nor a DOOR.SYS");
+    const std::string path = FindDropFile(given);
     std::string text, reason;
     if (!ReadTextFile(path, text, reason))
         return Failed("cannot read the drop file " + path + ": " + reason);
-    DropResult r = format == DropFormat::Door32 ? ReadDoor32(text) : ReadDoorSys(text);
+    DropResult r = format == DropFormat::Door32 ? ReadDoor32(text, handle) : ReadDoorSys(text);
     if (!r.ok) r.error = path + ": " + r.error;
+    r.path = path;
     return r;
 }
 

@@ -36,8 +36,17 @@ struct DropFacts {
 struct DropResult {
     bool ok = false;
     DropFacts facts;
+    std::string path;  // the file read: the name given, in the case it has on disk
     std::string error; // when !ok: what is wrong, naming the line
+    // The comm type was read (and a DOOR32.SYS handle when facts.handle is
+    // not -1); they stand in facts even when a later line is wrong.
+    bool commRead = false;
 };
+
+// Whether DOOR32.SYS line 2, the caller's handle, is read: not when the
+// caller is on the launcher's standard streams (--stdio), where hosts write
+// -1 or nothing there. A local log-on (comm type 0) never has one.
+enum class HandleUse { Checked, NotUsed };
 
 // The format a drop file's name gives (door32.sys or door.sys in any case);
 // false for another name.
@@ -49,16 +58,25 @@ std::vector<std::string> SplitLines(const std::string& text);
 // The text without blanks and tabs at either end.
 std::string Trimmed(const std::string& s);
 
-DropResult ReadDoor32(const std::string& text);
+DropResult ReadDoor32(const std::string& text, HandleUse handle = HandleUse::Checked);
 DropResult ReadDoorSys(const std::string& text);
 
-// The drop file at path: its format by its name, then read as that format.
-// The error names the file.
-DropResult LoadDropFile(const std::string& path);
+// The drop file a host names: path as given when it is there, else the
+// entry of its directory whose name is the same in another case (the host
+// may write DOOR32.SYS where the sysop wrote door32.sys, as a DOS host's
+// names are case-blind); path itself when there is neither.
+std::string FindDropFile(const std::string& path);
+
+// The drop file at path (found by FindDropFile): its format by its name,
+// then read as that format. A file that cannot be read (missing, a
+// directory, no permission) is an error like a malformed one; the error
+// names the file.
+DropResult LoadDropFile(const std::string& path, HandleUse handle);
 
 // A host's text as the door's CP437: valid UTF-8 with characters above
 // 7Fh is translated (what CP437 lacks becomes '?'); anything else is taken
-// as CP437 already. Control characters become blanks.
+// as CP437 already. Control characters become blanks, then the blanks at
+// either end go, so a text of controls alone is empty.
 std::string DoorText(const std::string& hostText);
 
 } // namespace launcher

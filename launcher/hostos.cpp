@@ -1,11 +1,19 @@
 #include "launcher/hostos.h"
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/wait.h>
+#include <netdb.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <syslog.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -24,14 +32,45 @@ class RealDescriptors : public Descriptors {
         if (n <= 0) return {};
         return std::string(buf, static_cast<size_t>(n));
     }
+    bool SameFile(int a, int b) const override {
+        struct stat sa {
+        }, sb{};
+        if (fstat(a, &sa) != 0 || fstat(b, &sb) != 0) return false;
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    }
 };
 
-volatile pid_t doorPid = 0;
-
-// A SIGTERM or SIGHUP the host sends the launcher is meant for the door.
-void Forward(int sig) {
-    if (doorPid > 0) kill(doorPid, sig);
-}
+class RealReporting : public Reporting {
+  public:
+    void StandardError(const std::string& text) override {
+        (void)!write(STDERR_FILENO, text.data(), text.size());
+    }
+    void SystemLog(const std::string& text) override {
+        openlog("vexline-launch", LOG_PID, LOG_USER);
+        syslog(LOG_ERR, "%s", text.c_str());
+        closelog();
+    }
+    void Write(int fd, const std::string& text) override {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        size_t at = 0;
+        while (at < text.size() && std::chrono::steady_clock::now() < deadline) {
+            ssize_t put = send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (put < 0 && errno == ENOTSOCK) {
+                signal(SIGPIPE, SIG_IGN);
+                put = write(fd, text.data() + at, text.size() - at);
+            }
+            if (put > 0) {
+                at += static_cast<size_t>(put);
+            } else if (put < 0 && (errno == EAGAIN || errno == EINTR)) {
+                pollfd p{fd, POLLOUT, 0};
+                poll(&p, 1, 100);
+            } else {
+                return;
+            }
+        }
+    }
+    void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+};
 
 } // namespace
 
@@ -40,66 +79,78 @@ const Descriptors& ProcessDescriptors() {
     return real;
 }
 
-int RunProgram(const std::string& program, const std::vector<std::string>& args,
-               const std::vector<std::string>& env, const std::string& dir, std::string& message) {
-    // A pipe closed on exec tells the parent whether the door started.
-    int report[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
-        message = std::string("cannot start the door: ") + std::strerror(errno);
-        return -1;
-    }
-    pid_t pid = fork();
-    if (pid < 0) {
-        message = std::string("cannot start the door: ") + std::strerror(errno);
-        close(report[0]);
-        close(report[1]);
-        return -1;
-    }
-    if (pid == 0) {
-        close(report[0]);
-        int err = 0;
-        if (chdir(dir.c_str()) != 0) {
-            err = errno;
-        } else {
-            std::vector<char*> argv, envp;
-            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-            envp.push_back(nullptr);
-            execve(program.c_str(), argv.data(), envp.data());
-            err = errno;
+Reporting& ProcessReporting() {
+    static RealReporting real;
+    return real;
+}
+
+int TakeLock(const std::string& path) {
+    for (int tries = 0; tries < 8; ++tries) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) return LockFailed;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            const int err = errno;
+            close(fd);
+            return err == EWOULDBLOCK ? LockBusy : LockFailed;
         }
-        const char stage = 0;
-        (void)!write(report[1], &stage, 1);
-        (void)!write(report[1], &err, sizeof err);
-        _exit(127);
+        // The holder before may have removed the file meanwhile: the lock
+        // counts only on the file that has the name now.
+        struct stat held {
+        }, named{};
+        if (fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 &&
+            held.st_dev == named.st_dev && held.st_ino == named.st_ino)
+            return fd;
+        close(fd);
     }
-    close(report[1]);
-    char stage = 1;
-    int err = 0;
-    bool failed = read(report[0], &stage, 1) == 1 && read(report[0], &err, sizeof err) > 0;
-    close(report[0]);
-    // Ctrl-C at the terminal reaches the door too and is the door's to
-    // handle; SIGTERM and SIGHUP are passed on. The launcher waits for the
-    // door's end either way.
-    doorPid = pid;
-    signal(SIGINT, SIG_IGN);
-    signal(SIGTERM, Forward);
-    signal(SIGHUP, Forward);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    return LockFailed;
+}
+
+void GiveUpLock(int fd, const std::string& path, bool remove) {
+    if (fd < 0) return;
+    if (remove) unlink(path.c_str());
+    close(fd);
+}
+
+std::string PeerAddress(int fd) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) return {};
+    if (addr.ss_family != AF_INET && addr.ss_family != AF_INET6) return {};
+    char host[NI_MAXHOST];
+    if (getnameinfo(reinterpret_cast<sockaddr*>(&addr), len, host, sizeof host, nullptr, 0,
+                    NI_NUMERICHOST) != 0)
+        return {};
+    return host;
+}
+
+bool PrivateDirectory(const std::string& dir, std::string& why) {
+    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+        why = "cannot make " + dir + ": " + std::strerror(errno);
+        return false;
     }
-    signal(SIGINT, SIG_DFL);
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGHUP, SIG_DFL);
-    doorPid = 0;
-    if (failed) {
-        message = "cannot run " + program + " in " + dir + ": " + std::strerror(err);
-        return -1;
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        why = dir + " is not a directory";
+        return false;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-    return -1;
+    if (st.st_uid != geteuid()) {
+        why = dir + " belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) {
+        why = "cannot make " + dir + " private";
+        return false;
+    }
+    return true;
+}
+
+std::string NewDirectory(const std::string& parent, const std::string& prefix, std::string& why) {
+    std::string name = parent + "/" + prefix + "XXXXXX";
+    if (!mkdtemp(name.data())) {
+        why = "cannot make a directory in " + parent + ": " + std::strerror(errno);
+        return {};
+    }
+    return name;
 }
 
 std::vector<std::string> ProcessEnvironment() {

@@ -3,6 +3,10 @@
 //
 //   vexline-launch [--door PROGRAM] [--settings FILE] [--node-dir DIR]
 //                  [--stdio] DROPFILE [DOOR-PARAMETER...]
+//   vexline-launch [--door PROGRAM] [--settings FILE] --telnet-node TEMPLATE
+//
+// The second form serves one caller of the stand-alone telnet node
+// (telnetcall.h); what follows is the first.
 //
 // Its steps, each in its own file: the command line (arguments.h); the
 // door program and the setting (rundoor.h, settings.h); the drop file
@@ -14,15 +18,18 @@
 // (rundoor.h); the caller's security and minutes left written back into
 // the drop file, which is replaced whole (writeback.h). It ends with the
 // door's exit code. A command line, drop file or setting that is wrong ends
-// it with a message on standard error and exit code 20 before anything is
-// written.
+// it with exit code 20 before anything is written; the reason goes to the
+// system log and to standard error, and the caller gets one line
+// (refusal.h).
 #include "launcher/arguments.h"
 #include "launcher/dropfile.h"
 #include "launcher/hostos.h"
 #include "launcher/link.h"
 #include "launcher/node.h"
+#include "launcher/refusal.h"
 #include "launcher/rundoor.h"
 #include "launcher/settings.h"
+#include "launcher/telnetcall.h"
 #include "launcher/writeback.h"
 
 #include <cstdio>
@@ -36,8 +43,11 @@ using namespace launcher;
 
 constexpr int LauncherFailed = 20;
 
-[[noreturn]] void Fail(const std::string& message) {
-    std::fprintf(stderr, "vexline-launch: %s\n", message.c_str());
+// The caller's line as far as it is known; every refusal is told there too.
+int caller = -1;
+
+[[noreturn]] void Fail(const std::string& message, const std::string& details = {}) {
+    Refuse(message, caller, ProcessDescriptors(), ProcessReporting(), details);
     std::exit(LauncherFailed);
 }
 
@@ -45,11 +55,11 @@ constexpr int LauncherFailed = 20;
 
 int main(int argc, char** argv) {
     const ArgumentsResult read = ReadArguments(std::vector<std::string>(argv + 1, argv + argc));
-    if (!read.ok) {
-        std::fputs(UsageText, stderr);
-        return LauncherFailed;
-    }
     const Arguments& args = read.arguments;
+    const Descriptors& descriptors = ProcessDescriptors();
+    caller = CallerLine(args.stdio, nullptr, nullptr, descriptors);
+    if (!read.ok) Fail("the command line is not one it takes", UsageText);
+    if (!args.telnetTemplate.empty()) return RunTelnetCall(args, VEX_LAUNCH_DOOR_FROM_BINDIR);
 
     std::string error;
     const std::string door =
@@ -58,12 +68,14 @@ int main(int argc, char** argv) {
     const SettingsResult setting = LoadSettings(args.settingsFile, door, args.stdio);
     if (!setting.ok) Fail(setting.error);
     const Settings& settings = setting.settings;
-    const DropResult drop = LoadDropFile(args.dropFile);
+    const DropResult drop =
+        LoadDropFile(args.dropFile, settings.stdio ? HandleUse::NotUsed : HandleUse::Checked);
+    caller = CallerLine(args.stdio, &drop, &settings, descriptors);
     if (!drop.ok) Fail(drop.error);
     const DropFacts& facts = drop.facts;
-    const std::string nodeDir = NodeDirectory(args.nodeDir, args.dropFile, error);
+    const std::string nodeDir = NodeDirectory(args.nodeDir, drop.path, error);
     if (nodeDir.empty()) Fail(error);
-    const LinkChoice link = ChooseLink(facts, settings, ProcessDescriptors());
+    const LinkChoice link = ChooseLink(facts, settings, descriptors);
     if (!link.ok) Fail(link.error);
 
     const char* bbsRa = std::getenv("RA");
@@ -77,7 +89,7 @@ int main(int argc, char** argv) {
     if (!run.ok) Fail(run.error);
 
     const WriteBackResult back =
-        WriteBack(args.dropFile, facts.format, nodeDir + "/EXITINFO.BBS", run.minutesSpent);
+        WriteBack(drop.path, facts.format, nodeDir + "/EXITINFO.BBS", run.minutesSpent);
     if (!back.message.empty()) std::fprintf(stderr, "vexline-launch: %s\n", back.message.c_str());
     return run.code;
 }

@@ -15,6 +15,10 @@ std::string FindDoor(const std::string& named, const std::string& ownDir,
     if (door.empty())
         door = fs::exists(ownDir + "/vexline", ec) ? ownDir + "/vexline" : ownDir + "/" + installed;
     door = fs::absolute(door).lexically_normal().string();
+    // The door's own place, through any links: its setting and its wall
+    // are beside the program itself (/usr/bin/vexline links to the
+    // package's door directory).
+    if (const fs::path real = fs::canonical(door, ec); !ec) door = real.string();
     if (!fs::is_regular_file(door, ec)) {
         error = "the door program " + door + " is not there (--door)";
         return {};

@@ -9,8 +9,8 @@ namespace launcher {
 
 // The door program: named (--door), else the vexline beside the launcher
 // (a door directory made by install-door.sh), else the installed door
-// (installed, relative to the launcher's directory ownDir). Absolute and
-// normal; "" with error set when it is not a regular file.
+// (installed, relative to the launcher's directory ownDir). Absolute, with
+// symbolic links resolved; "" with error set when it is not a regular file.
 std::string FindDoor(const std::string& named, const std::string& ownDir,
                      const std::string& installed, std::string& error);
 

@@ -16,6 +16,17 @@ bool YesNo(const std::string& value, bool& out) {
     return false;
 }
 
+// A whole number of minutes up to a week.
+bool Minutes(const std::string& value, int& out) {
+    if (value.empty() || value.size() > 5 ||
+        value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int v = std::stoi(value);
+    if (v > 7 * 24 * 60) return false;
+    out = v;
+    return true;
+}
+
 // A link the FOSSIL driver's syntax takes as one entry: no ',' or ';'.
 bool PlainLink(const std::string& link) {
     return !link.empty() && link.find_first_of(",;") == std::string::npos;
@@ -59,8 +70,12 @@ SettingsResult ReadSettings(const std::string& text, const std::string& fileName
             s.doorsysLink = value;
         else if (key == "telnet" && YesNo(value, s.telnet)) {
         } else if (key == "utf8" && YesNo(value, s.utf8)) {
+        } else if (key == "telnet-line-interval" && Minutes(value, s.lineIntervalMinutes)) {
+        } else if (key == "telnet-reserved-name" && !value.empty() && value.size() <= 25) {
+            s.reservedNames.push_back(value);
         } else if (key == "sysop" || key == "bbs-name" || key == "chat" || key == "doorsys-link" ||
-                   key == "telnet" || key == "utf8" || key.rfind("command", 0) == 0) {
+                   key == "telnet" || key == "utf8" || key == "telnet-line-interval" ||
+                   key == "telnet-reserved-name" || key.rfind("command", 0) == 0) {
             r.error = where + "the value of '" + key + "' does not fit";
             return r;
         } else {

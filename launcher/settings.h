@@ -10,9 +10,15 @@
 //   doorsys-link = stdio            a DOOR.SYS caller's link (stdio, fd:N, a device)
 //   telnet     = no                 the DOOR.SYS link is a raw telnet connection
 //   utf8       = no                 the caller's terminal speaks UTF-8
+//   telnet-reserved-name = Admin    a handle no telnet-node caller may take
+//                                   (one line each; the sysop's always)
+//   telnet-line-interval = 10       one wall line per caller's address in
+//                                   this many minutes at the telnet node
+//                                   (0: no limit)
 #pragma once
 #include <array>
 #include <string>
+#include <vector>
 
 namespace launcher {
 
@@ -24,6 +30,8 @@ struct Settings {
     std::string doorsysLink = "stdio";
     bool telnet = false;
     bool utf8 = false;
+    std::vector<std::string> reservedNames; // the telnet node's
+    int lineIntervalMinutes = 10;           // the telnet node's; 0: no limit
     // Set by the launcher's --stdio: a caller on a line is on the standard
     // streams, whatever handle the drop file names (hosts that hand native
     // doors their caller on stdio and handle telnet themselves).

@@ -7,8 +7,10 @@
 //                  [--sysop "FIRST LAST"] [--security LEVEL]
 //
 // The defaults make a local log-on (COM0) of an ANSI caller with 60 minutes;
-// --ra defaults to NODEDIR. The BBS system directory in CONFIG.RA (where
-// USERDOES.<node> goes) is the --ra directory.
+// --ra defaults to NODEDIR, and a relative --ra is relative to NODEDIR (the
+// door's directory when it runs). The BBS system directory in CONFIG.RA
+// (where USERDOES.<node> goes) is the --ra directory as written, which the
+// door, running in NODEDIR, finds there.
 #include "tools/nodefiles.h"
 
 #include <cstdio>
@@ -42,8 +44,9 @@ constexpr const char* UsageLine =
                "name, the status colours, the BBS system directory where the door writes\n"
                "USERDOES.<node>) in the --ra directory. Existing files are overwritten.\n"
                "\n"
-               "  --ra DIR          the BBS directory for CONFIG.RA (default NODEDIR); the\n"
-               "                    door finds it through the variable RA\n"
+               "  --ra DIR          the BBS directory for CONFIG.RA (default NODEDIR); a\n"
+               "                    relative DIR is relative to NODEDIR (--ra . is NODEDIR);\n"
+               "                    the door finds it through the variable RA\n"
                "  --port COM0|COMn  line 4 of DORINFO1.DEF: COM0 a local log-on of the\n"
                "                    sysop (default), COM1.. a caller on that port\n"
                "  --ansi 0|1        the caller's terminal: plain text or ANSI (default 1)\n"
@@ -98,9 +101,12 @@ int main(int argc, char** argv) {
     }
     if (o.nodeDir.empty()) Usage();
     if (o.raDir.empty()) o.raDir = o.nodeDir;
+    // Where CONFIG.RA goes: a relative --ra from the node directory, as the
+    // door running there reads the system directory it names.
+    const std::string raPlace = o.raDir[0] == '/' ? o.raDir : o.nodeDir + "/" + o.raDir;
     std::error_code ignored; // a directory that cannot be made fails the writes below
     std::filesystem::create_directory(o.nodeDir, ignored);
-    std::filesystem::create_directory(o.raDir, ignored);
+    std::filesystem::create_directory(raPlace, ignored);
 
     nodefiles::CallFacts call;
     call.sysop = o.sysop;
@@ -133,7 +139,7 @@ int main(int argc, char** argv) {
     if (bbs.systemPath.back() != '/') bbs.systemPath += '/';
 
     if (!nodefiles::WriteDropFiles(o.nodeDir, call, info) ||
-        !nodefiles::WriteConfigRa(o.raDir, nodefiles::ConfigRaFor(bbs))) {
+        !nodefiles::WriteConfigRa(raPlace, nodefiles::ConfigRaFor(bbs))) {
         std::fprintf(stderr, "vexline-mknode: cannot write the node's files\n");
         return 1;
     }

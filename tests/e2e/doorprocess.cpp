@@ -198,6 +198,7 @@ void Caller::Send(std::string_view bytes) {
     while (!bytes.empty()) {
         // A door that has already ended must fail the test, not kill it.
         ssize_t n = send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == ENOTSOCK) n = write(fd_, bytes.data(), bytes.size()); // a terminal
         if (n <= 0) return;
         bytes.remove_prefix(static_cast<size_t>(n));
     }
@@ -280,6 +281,16 @@ void Caller::ReadUntilIdle(int idleMs, int timeoutMs) {
     const int64_t until = NowMs() + timeoutMs;
     while (NowMs() < until && ReadSome(idleMs)) {
     }
+}
+
+bool Caller::ReadUntilClosed(int timeoutMs) {
+    const int64_t until = NowMs() + timeoutMs;
+    while (!eof_) {
+        int64_t left = until - NowMs();
+        if (left <= 0) return false;
+        ReadSome(static_cast<int>(left));
+    }
+    return true;
 }
 
 void Caller::HangUp() {

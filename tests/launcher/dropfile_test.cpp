@@ -105,6 +105,8 @@ TEST(Door32Sys, MalformedFilesNameTheLine) {
         {"baud not a number", 3, "fast", "line 3 (baud rate)"},
         {"user record too big", 5, "70000", "line 5 (user record)"},
         {"no real name", 6, "  ", "line 6 (the caller's real name) is empty"},
+        {"a real name of control characters", 6, "\x01\x1b\x7f\t",
+         "line 6 (the caller's real name) is empty"},
         {"security above 65535", 8, "65536", "line 8 (security level)"},
         {"negative minutes", 9, "-5", "line 9 (minutes left)"},
         {"minutes with a unit", 9, "30min", "line 9"},
@@ -119,6 +121,23 @@ TEST(Door32Sys, MalformedFilesNameTheLine) {
         DropResult r = ReadDoor32(Join(lines));
         EXPECT_FALSE(r.ok) << c.what;
         EXPECT_NE(r.error.find(c.message), std::string::npos) << c.what << ": " << r.error;
+    }
+}
+
+// A host that hands the door its caller on the standard streams writes
+// what it has on line 2 (-1, or nothing): the handle is then not read.
+TEST(Door32Sys, TheHandleIsNotReadWhenTheStreamsCarryTheCaller) {
+    for (const char* handle : {"-1", "", "none"}) {
+        std::vector<std::string> lines = Door32Lines();
+        lines[1] = handle;
+        DropResult r = ReadDoor32(Join(lines), HandleUse::NotUsed);
+        ASSERT_TRUE(r.ok) << handle << ": " << r.error;
+        EXPECT_EQ(r.facts.comm, CommType::Telnet);
+        EXPECT_EQ(r.facts.handle, -1);
+        EXPECT_EQ(r.facts.node, 3);
+        r = ReadDoor32(Join(lines), HandleUse::Checked);
+        EXPECT_FALSE(r.ok) << handle;
+        EXPECT_NE(r.error.find("line 2 (comm or socket handle)"), std::string::npos) << r.error;
     }
 }
 
@@ -212,6 +231,9 @@ TEST(DropFile, HostTextsBecomeOneLineOfCp437) {
     EXPECT_EQ(DoorText("\xE2\x82\xAC uro"), "? uro");                          // no euro in CP437
     EXPECT_EQ(DoorText("Ann\tCaller\x1b[2J"), "Ann Caller [2J");
     EXPECT_EQ(DoorText("  padded  "), "padded");
+    // Controls become blanks before the trim: a name of controls is empty.
+    EXPECT_EQ(DoorText("\x01\x1b\x7f"), "");
+    EXPECT_EQ(DoorText("\x01 Ann\tCaller \x02\r"), "Ann Caller");
     // Quotes, slashes and dots are a name's own characters, kept as they are.
     EXPECT_EQ(DoorText("O'Brien \"/../x\" $(id)"), "O'Brien \"/../x\" $(id)");
 }

@@ -1,7 +1,8 @@
 // The launcher's setting, its choice of the caller's link (over a fake of
-// the process's descriptors), the node files it writes from the facts, and
-// the write-back into the host's drop file.
+// the process's descriptors), where a refusal is told, the node files it
+// writes from the facts, and the write-back into the host's drop file.
 #include "launcher/link.h"
+#include "launcher/refusal.h"
 #include "launcher/settings.h"
 #include "launcher/writeback.h"
 #include "tools/nodefiles.h"
@@ -23,6 +24,23 @@ class FakeDescriptors : public Descriptors {
         auto it = open.find(fd);
         return it == open.end() ? std::string{} : it->second;
     }
+    // Descriptors open on one file have the same target.
+    bool SameFile(int a, int b) const override {
+        return IsOpen(a) && IsOpen(b) && Target(a) == Target(b);
+    }
+};
+
+class FakeReporting : public Reporting {
+  public:
+    std::string error, log, written;
+    int writtenTo = -1, paused = 0;
+    void StandardError(const std::string& text) override { error += text; }
+    void SystemLog(const std::string& text) override { log += text + "|"; }
+    void Write(int fd, const std::string& text) override {
+        writtenTo = fd;
+        written += text;
+    }
+    void Pause(int ms) override { paused += ms; }
 };
 
 TEST(LauncherSettings, KeysAndValues) {
@@ -35,7 +53,10 @@ TEST(LauncherSettings, KeysAndValues) {
                                     "chat = /usr/bin/mychat\n"
                                     "doorsys-link = /dev/ttyUSB0\n"
                                     "telnet = yes\n"
-                                    "utf8 = on\n",
+                                    "utf8 = on\n"
+                                    "telnet-reserved-name = Admin\n"
+                                    "telnet-reserved-name =  The Sysop  \n"
+                                    "telnet-line-interval = 0\n",
                                     "t.conf");
     ASSERT_TRUE(r.ok) << r.error;
     EXPECT_EQ(r.settings.sysop, "Jane Doe");
@@ -47,6 +68,14 @@ TEST(LauncherSettings, KeysAndValues) {
     EXPECT_EQ(r.settings.doorsysLink, "/dev/ttyUSB0");
     EXPECT_TRUE(r.settings.telnet);
     EXPECT_TRUE(r.settings.utf8);
+    EXPECT_EQ(r.settings.reservedNames, (std::vector<std::string>{"Admin", "The Sysop"}));
+    EXPECT_EQ(r.settings.lineIntervalMinutes, 0);
+    // The telnet node's defaults: no names reserved but the sysop's, one
+    // line per source address in ten minutes.
+    r = ReadSettings("", "t.conf");
+    ASSERT_TRUE(r.ok);
+    EXPECT_TRUE(r.settings.reservedNames.empty());
+    EXPECT_EQ(r.settings.lineIntervalMinutes, 10);
 }
 
 TEST(LauncherSettings, MistakesNameTheLine) {
@@ -62,6 +91,11 @@ TEST(LauncherSettings, MistakesNameTheLine) {
         {"command1 = " + std::string(61, 'x') + "\n", "the value of 'command1' does not fit"},
         {"doorsys-link = stdio;*=/etc/passwd\n", "the value of 'doorsys-link' does not fit"},
         {"doorsys-link = stdio,telnet\n", "the value of 'doorsys-link' does not fit"},
+        {"telnet-line-interval = soon\n", "the value of 'telnet-line-interval' does not fit"},
+        {"telnet-line-interval = 10081\n", "the value of 'telnet-line-interval' does not fit"},
+        {"telnet-reserved-name = " + std::string(26, 'x') + "\n",
+         "the value of 'telnet-reserved-name' does not fit"},
+        {"telnet-reserved-name =\n", "the value of 'telnet-reserved-name' does not fit"},
     };
     for (const Case& c : cases) {
         SettingsResult r = ReadSettings(c.text, "t.conf");
@@ -148,6 +182,97 @@ TEST(LauncherLink, AHandleThatIsNotOpenIsRefused) {
         EXPECT_FALSE(l.ok);
         EXPECT_NE(l.error.find("descriptor 3 (DOOR32.SYS line 2) is not open"), std::string::npos)
             << l.error;
+    }
+}
+
+TEST(LauncherRefusal, TheCallersLineAsFarAsItIsKnown) {
+    FakeDescriptors fds;
+    fds.open = {{0, "/dev/pts/4"},
+                {1, "/dev/pts/4"},
+                {2, "/dev/pts/4"},
+                {7, "socket:[9]"},
+                {5, "pipe:[3]"}};
+    auto drop = [](DropFormat format, CommType comm, int handle, bool read = true) {
+        DropResult r;
+        r.facts.format = format;
+        r.facts.comm = comm;
+        r.facts.handle = handle;
+        r.commRead = read;
+        return r;
+    };
+    Settings stdioLink, fdLink, deviceLink;
+    fdLink.doorsysLink = "fd:5";
+    deviceLink.doorsysLink = "/dev/ttyS0";
+    const DropResult socket7 = drop(DropFormat::Door32, CommType::Telnet, 7);
+    const DropResult socket9 = drop(DropFormat::Door32, CommType::Telnet, 9);
+    const DropResult noHandle = drop(DropFormat::Door32, CommType::Telnet, -1);
+    const DropResult local = drop(DropFormat::Door32, CommType::Local, -1);
+    const DropResult unread = drop(DropFormat::Door32, CommType::Local, -1, false);
+    const DropResult doorSys = drop(DropFormat::DoorSys, CommType::Serial, -1);
+    struct Case {
+        const char* what;
+        bool stdio;
+        const DropResult* drop;
+        const Settings* settings;
+        int line;
+    } cases[] = {
+        {"nothing read yet", false, nullptr, nullptr, -1},
+        {"nothing read yet, --stdio", true, nullptr, nullptr, 1},
+        {"a drop file without its comm type, --stdio", true, &unread, nullptr, 1},
+        {"a drop file without its comm type", false, &unread, nullptr, -1},
+        {"DOOR32.SYS socket 7", false, &socket7, nullptr, 7},
+        {"DOOR32.SYS socket 9, not open: the terminal of the streams", false, &socket9, nullptr, 1},
+        {"DOOR32.SYS with --stdio", true, &socket9, nullptr, 1},
+        {"DOOR32.SYS handle -1 on a host's socket", false, &noHandle, nullptr, 1},
+        {"a local log-on: the sysop at the terminal", true, &local, nullptr, -1},
+        {"DOOR.SYS on the stdio link", false, &doorSys, &stdioLink, 1},
+        {"DOOR.SYS on fd:5", false, &doorSys, &fdLink, 5},
+        {"DOOR.SYS on a device", false, &doorSys, &deviceLink, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CallerLine(c.stdio, c.drop, c.settings, fds), c.line) << c.what;
+    // An unusable handle with the standard output on a file or a pipe:
+    // no caller's line known.
+    fds.open[1] = "/var/log/bbs.log";
+    EXPECT_EQ(CallerLine(false, &socket9, nullptr, fds), -1);
+    fds.open[1] = "pipe:[3]";
+    EXPECT_EQ(CallerLine(false, &noHandle, nullptr, fds), -1);
+}
+
+TEST(LauncherRefusal, TheReasonToTheLogAndTheSysopOneLineToTheCaller) {
+    const std::string line = CallerRefusalLine;
+    ASSERT_EQ(line.find('/'), std::string::npos);     // no path in it
+    ASSERT_EQ(line.find("\r\n", 2), line.size() - 2); // one line
+    struct Case {
+        const char* what;
+        std::map<int, std::string> open;
+        int caller;
+        bool toError;
+    } cases[] = {
+        {"no caller's line known", {{2, "/var/log/bbs.log"}}, -1, true},
+        // A host that runs the launcher on a pseudo-terminal: standard error
+        // is the caller's line, which gets the one line only.
+        {"the caller on the standard streams, errors there too",
+         {{1, "/dev/pts/4"}, {2, "/dev/pts/4"}},
+         1,
+         false},
+        {"the caller on socket 7, errors to the host's log",
+         {{2, "pipe:[1]"}, {7, "socket:[9]"}},
+         7,
+         true},
+    };
+    for (const Case& c : cases) {
+        FakeDescriptors fds;
+        fds.open = c.open;
+        FakeReporting report;
+        Refuse("DOOR32.SYS line 2 is '-1'", c.caller, fds, report, "usage: x\n");
+        EXPECT_EQ(report.log, "vexline-launch: DOOR32.SYS line 2 is '-1'|") << c.what;
+        EXPECT_EQ(report.error,
+                  c.toError ? "vexline-launch: DOOR32.SYS line 2 is '-1'\nusage: x\n" : "")
+            << c.what;
+        EXPECT_EQ(report.writtenTo, c.caller) << c.what;
+        EXPECT_EQ(report.written, c.caller >= 0 ? line : "") << c.what;
+        EXPECT_EQ(report.paused, c.caller >= 0 ? CallerRefusalPauseMs : 0) << c.what;
     }
 }
 

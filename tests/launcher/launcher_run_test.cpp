@@ -3,6 +3,7 @@
 // settings that are wrong stop it before anything is written; and a
 // scripted BBS that takes a telnet caller on a loopback port and hands the
 // socket to the real door through DOOR32.SYS.
+#include "platform/runtime/nocase.h"
 #include "records/linerstore.h"
 #include "tests/e2e/doorprocess.h"
 #include "tests/launcher/doorsys_sample.h"
@@ -161,6 +162,35 @@ TEST_F(Launcher, Door32LocalLogOnKeepsTheBbssConfigRa) {
     EXPECT_FALSE(fs::exists(node + "/CONFIG.RA"));
     const std::string back = ReadFile(node + "/door32.sys");
     EXPECT_EQ(back, "0\n0\n0\nNight Owl\n1\nSysop Self\n\n255\n570\n1\n2\n");
+}
+
+// Hosts write the drop file's name in their own case (DOOR32.SYS where the
+// sysop's command line says door32.sys): the launcher reads the file that
+// is there and writes back into it.
+TEST_F(Launcher, TheDropFileInTheCaseTheHostWroteIt) {
+    const std::string door32 = "0\n0\n0\nNight Owl\n1\nSysop Self\n\n255\n600\n1\n2\n";
+    struct Case {
+        std::string written, given, text;
+    } cases[] = {
+        {"DOOR32.SYS", "door32.sys", door32},
+        {"door32.sys", "DOOR32.SYS", door32},
+        {"Door.Sys", "DOOR.SYS", DoorSys("COM0:", "Ann Caller")},
+    };
+    for (const Case& c : cases) {
+        fs::remove_all(node);
+        fs::create_directories(node);
+        WriteFile(node + "/" + c.written, c.text);
+        LaunchRun r = Launch({"--door", VEX_FAKE_DOOR, node + "/" + c.given},
+                             {"FAKE_DOOR_EXIT=0", "FAKE_DOOR_MINUTES=-30"}, root + "/err.txt");
+        EXPECT_EQ(r.code, 0) << c.given << ": " << r.err;
+        EXPECT_TRUE(fs::exists(node + "/seen.txt")) << c.given;
+        // Written back into the host's file; no file of the other name.
+        EXPECT_NE(ReadFile(node + "/" + c.written), c.text) << c.given;
+        size_t files = 0;
+        for (const auto& e : fs::directory_iterator(node))
+            files += pc::EqualNoCase(e.path().filename().string(), c.given) ? 1 : 0;
+        EXPECT_EQ(files, 1u) << c.given;
+    }
 }
 
 TEST_F(Launcher, WrongDropFilesAndSettingsStopItBeforeTheDoor) {

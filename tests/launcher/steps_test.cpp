@@ -80,6 +80,11 @@ TEST_F(LauncherSteps, TheDoorProgram) {
     // --door wins.
     EXPECT_EQ(FindDoor(Root() + "/lib/./vexline/vexline", Root() + "/bin", installed, error),
               Root() + "/lib/vexline/vexline");
+    // A door reached through a link is the program it links to, where its
+    // setting and its wall are (the package's /usr/bin/vexline).
+    fs::remove(Root() + "/bin/vexline");
+    fs::create_symlink("../lib/vexline/vexline", Root() + "/bin/vexline");
+    EXPECT_EQ(FindDoor("", Root() + "/bin", installed, error), Root() + "/lib/vexline/vexline");
     for (const std::string& missing : {Root() + "/nothing", Root() + "/lib"}) {
         error.clear();
         EXPECT_EQ(FindDoor(missing, Root() + "/bin", installed, error), "");
@@ -121,19 +126,29 @@ TEST_F(LauncherSteps, TheDropFileByItsName) {
     WriteFile(Root() + "/Door32.Sys", "0\n0\n0\nBBS\n1\nAnn\n\n55\n37\n1\n3\n");
     WriteFile(Root() + "/door.sys", "COM1:\r\n");
     WriteFile(Root() + "/dorinfo1.def", "x\r\n");
-    DropResult r = LoadDropFile(Root() + "/Door32.Sys");
-    ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_EQ(r.facts.format, DropFormat::Door32);
-    EXPECT_EQ(r.facts.node, 3);
+    fs::create_directories(Root() + "/dir/door32.sys");
+    // The name as the host writes it, in any case: the file that is there.
+    for (const char* given : {"/Door32.Sys", "/DOOR32.SYS", "/door32.sys"}) {
+        DropResult r = LoadDropFile(Root() + given, HandleUse::Checked);
+        ASSERT_TRUE(r.ok) << given << ": " << r.error;
+        EXPECT_EQ(r.path, Root() + "/Door32.Sys") << given;
+        EXPECT_EQ(r.facts.format, DropFormat::Door32);
+        EXPECT_EQ(r.facts.node, 3);
+    }
     struct Case {
         std::string path, error;
     } cases[] = {
-        {Root() + "/door.sys", Root() + "/door.sys: DOOR.SYS has 1 lines"},
-        {Root() + "/DOOR32.SYS", "cannot read the drop file " + Root() + "/DOOR32.SYS: No such"},
+        {Root() + "/DOOR.SYS", Root() + "/door.sys: DOOR.SYS has 1 lines"},
+        {Root() + "/node/DOOR32.SYS",
+         "cannot read the drop file " + Root() + "/node/DOOR32.SYS: No such"},
+        {Root() + "/DOOR32.SYS/x", "'" + Root() + "/DOOR32.SYS/x' is neither"},
+        // A directory is a drop file that cannot be read, as any other.
+        {Root() + "/dir/DOOR32.SYS",
+         "cannot read the drop file " + Root() + "/dir/door32.sys: Is a directory"},
         {Root() + "/dorinfo1.def", "'" + Root() + "/dorinfo1.def' is neither a DOOR32.SYS nor"},
     };
     for (const Case& c : cases) {
-        r = LoadDropFile(c.path);
+        DropResult r = LoadDropFile(c.path, HandleUse::Checked);
         EXPECT_FALSE(r.ok) << c.path;
         EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << r.error;
     }

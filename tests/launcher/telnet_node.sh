@@ -6,9 +6,10 @@
 #       installs the suite into a scratch root (cmake --install, DESTDIR)
 #       and runs the ExecStart of its vexline@.service under
 #       systemd-socket-activate --inetd --accept on a loopback port, as the
-#       socket unit (Accept=yes) would: the caller sees the wall, adds a
-#       line, the line is in the installed door directory's wall, and the
-#       per-connection node directory is gone afterwards.
+#       socket unit (Accept=yes) would: the caller gives a handle, sees the
+#       wall, adds a line signed with it, the line is in the installed door
+#       directory's wall, and the per-connection node directory is gone
+#       afterwards.
 #   telnet_node.sh package BUILD_DIR SOURCE_DIR
 #       the same from the Debian package (cpack -G DEB, dpkg-deb -x into a
 #       scratch root).
@@ -26,6 +27,12 @@
 #       runs the socat command of the README exactly as it stands, with BBS
 #       naming a scratch BBS (the door installed by scripts/install-door.sh,
 #       a node made by vexline-mknode --port COM1), and calls it.
+#   telnet_node.sh readme-telnet-node BUILD_DIR SOURCE_DIR
+#       runs the README's two lines for a telnet node from a door directory
+#       (the template made by the installed vexline-mknode, socat starting
+#       the installed vexline-telnet-node) after scripts/install-door.sh,
+#       and calls it: the caller gives a handle and adds a line, and the
+#       node directory is gone afterwards.
 #
 # Exits 77 (skipped) when telnet, tmux, socat or systemd-socket-activate is
 # missing, or the README's port is taken.
@@ -126,11 +133,19 @@ build_package() {
     deb=$(ls "$work"/pkg/*.deb)
 }
 
-# The caller: telnet in tmux; sees the wall, adds "$1" signed with the name.
+# The caller: telnet in tmux; gives the handle "$2" when the node asks for
+# one (none: the node's own caller, "Telnet Guest"), sees the wall, adds
+# "$1" signed with the name.
 call_and_add_line() {
-    local text=$1
+    local text=$1 handle=${2:-}
     tmux -L "$session" new-session -d -s "$session" -x 80 -y 25 \
         "LANG=C.UTF-8 telnet 127.0.0.1 $port; echo TELNET-ENDED; sleep 30"
+    if [ -n "$handle" ]; then
+        wait_for "Your handle on the wall (2 to 25 characters):" 15
+        screen | grep -q "vexline one-liner wall, node 1" || fail "no node number"
+        tmux -L "$session" send-keys -t "$session" -l "$handle"
+        tmux -L "$session" send-keys -t "$session" Enter
+    fi
     wait_for "Add a line" 15
     screen | grep -q "vexline door suite" || fail "no art"
     tmux -L "$session" send-keys -t "$session" Enter
@@ -142,7 +157,7 @@ call_and_add_line() {
     wait_for "Save the line" 10
     tmux -L "$session" send-keys -t "$session" Enter
     # The next screen: the line on the wall, signed with the caller's name.
-    wait_for_row "Telnet Guest.*$text" 10
+    wait_for_row "${handle:-Telnet Guest}.*$text" 10
     tmux -L "$session" send-keys -t "$session" Escape
     wait_for "TELNET-ENDED" 15
 }
@@ -162,7 +177,7 @@ socket-activate)
     into_scratch_root "$root"
     unit_command "$root"
     socket_activate "${unit_cmd[@]}"
-    call_and_add_line "hello via systemd"
+    call_and_add_line "hello via systemd" "Sally Socket"
     check_installed_run "$root" "hello via systemd"
     echo "socket-activate: the caller added a line through the installed units (port $port)"
     ;;
@@ -198,7 +213,7 @@ package)
     fi
     unit_command "$root"
     socket_activate "${unit_cmd[@]}"
-    call_and_add_line "hello from the package"
+    call_and_add_line "hello from the package" "Pat Package"
     check_installed_run "$root" "hello from the package"
     echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes; the caller added a line from its contents"
     ;;
@@ -218,7 +233,7 @@ sandboxed)
     socket_activate unshare --mount --uts --ipc --net --pid --fork --kill-child \
         "$src/tests/launcher/sandbox_unit.sh" "$root/usr/lib/systemd/system/vexline@.service" \
         "$root" "$work/control/postinst" "$work/boxes" -- "${unit_cmd[@]}"
-    call_and_add_line "hello from the sandbox"
+    call_and_add_line "hello from the sandbox" "Sam Sandbox"
     box=$(ls -d "$work"/boxes/*/ | head -1)
     [ -n "$box" ] || fail "no sandbox was made"
     grep -q "sandbox: " "$work/server.log" || fail "the sandbox did not start: $(cat "$work/server.log")"
@@ -254,8 +269,32 @@ readme-socat)
     grep -qF "hello via socat" "$BBS/doors/vexline/vexline.dat" || fail "the line is not in the wall"
     echo "readme-socat: the README's socat line took the caller to the wall"
     ;;
+readme-telnet-node)
+    need socat
+    port=2323
+    port_free $port || { echo "port $port is taken: skipped"; exit 77; }
+    # The README's lines: the fenced block that starts the telnet node.
+    block=$(awk '/^```/ { if (inblock) { if (b ~ /vexline-telnet-node \$BBS/) { print b; exit } inblock = 0; b = ""; next } inblock = 1; next }
+                 inblock { b = b $0 "\n" }' "$src/README.md")
+    [ -n "$block" ] || fail "no telnet node lines in the README"
+    echo "README's lines:"; echo "$block"
+    export BBS=$work/bbs TMPDIR=$work/run VEX_RUN_DIR=$work/vexrun
+    "$src/scripts/install-door.sh" "$BBS/doors/vexline" "$build" > /dev/null
+    [ -x "$BBS/doors/vexline/vexline-telnet-node" ] || fail "install-door.sh installed no vexline-telnet-node"
+    mkdir -p "$work/run"
+    (cd "$work" && exec setsid bash -c "$block" > "$work/server.log" 2>&1) &
+    server_pid=$!
+    for _ in $(seq 50); do port_free $port || break; sleep 0.1; done
+    port_free $port && fail "socat does not listen on $port"
+    [ -f "$BBS/telnet-node/CONFIG.RA" ] || fail "the template has no CONFIG.RA"
+    call_and_add_line "hello via the node" "Rita Readme"
+    grep -qF "hello via the node" "$BBS/doors/vexline/vexline.dat" || fail "the line is not in the wall"
+    for _ in $(seq 50); do [ -z "$(ls -A "$work/run")" ] && break; sleep 0.1; done
+    [ -z "$(ls -A "$work/run")" ] || fail "the node directory was left: $(ls "$work/run")"
+    echo "readme-telnet-node: the README's telnet node took the caller to the wall"
+    ;;
 *)
-    echo "usage: $0 socket-activate|package|sandboxed|readme-socat BUILD_DIR SOURCE_DIR" >&2
+    echo "usage: $0 socket-activate|package|sandboxed|readme-socat|readme-telnet-node BUILD_DIR SOURCE_DIR" >&2
     exit 2
     ;;
 esac
