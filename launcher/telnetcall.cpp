@@ -232,8 +232,8 @@ bool Call::Prepare(std::string& error) {
     SetCallerName(info, handle_);
     const std::string dorinfoPath = ExistingCase(nodeDir_ + "/DORINFO1.DEF");
     const std::string exitInfoPath = ExistingCase(nodeDir_ + "/EXITINFO.BBS");
-    if (!nodefiles::WriteWholeFile(dorinfoPath, dorinfo.data(), dorinfo.size()) ||
-        !nodefiles::WriteWholeFile(exitInfoPath, &info, sizeof info)) {
+    if (!pc::ReplaceWholeFile(dorinfoPath, dorinfo.data(), dorinfo.size()) ||
+        !pc::ReplaceWholeFile(exitInfoPath, &info, sizeof info)) {
         error = "cannot write the node's files in " + nodeDir_;
         return false;
     }
@@ -266,7 +266,7 @@ void Call::Finish() {
             fs::path(door_).parent_path().string() + "/" + liner::StoreFileName;
         if (ReadWall(wall, after) && LineAdded(wallBefore_, after, handle_)) {
             const std::string stamp = std::to_string(Now()) + "\n";
-            nodefiles::WriteWholeFile(state_ + "/source-" + source_ + ".last", stamp.data(),
+            pc::ReplaceWholeFile(state_ + "/source-" + source_ + ".last", stamp.data(),
                                       stamp.size());
         }
         SweepStamps();

@@ -1,5 +1,6 @@
 #include "launcher/telnetnode.h"
 
+#include "kit/state/dorinfofile.h"
 #include "kit/state/textroutines.h"
 #include "launcher/dropfile.h"
 #include "launcher/writeback.h"
@@ -143,7 +144,10 @@ std::string DorinfoWithName(const std::string& dorinfo, const std::string& handl
     const size_t blank = handle.find(' ');
     const std::string first = handle.substr(0, blank);
     const std::string last = blank == std::string::npos ? std::string{} : handle.substr(blank + 1);
-    return ReplaceLine(ReplaceLine(dorinfo, 7, first), 8, last);
+    kit::DorinfoLines lines = kit::DorinfoFromText(dorinfo);
+    lines.Line[6] = first;
+    lines.Line[7] = last;
+    return kit::DorinfoText(lines);
 }
 
 void SetCallerName(kit::ExitInfoRecord& info, const std::string& handle) {

@@ -5,6 +5,21 @@
 
 namespace kit {
 
+DorinfoLines DorinfoFromText(std::string_view text) {
+    DorinfoLines lines;
+    int n = 0;
+    size_t at = 0;
+    while (n < DorinfoLineCount && at < text.size()) {
+        size_t end = text.find_first_of("\r\n", at);
+        if (end == std::string_view::npos) end = text.size();
+        lines.Line[n++] = text.substr(at, end - at);
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+            ++end;
+        at = end + 1;
+    }
+    return lines;
+}
+
 std::string DorinfoText(const DorinfoLines& lines) {
     std::string text;
     for (const auto& line : lines.Line) {

@@ -27,6 +27,9 @@ struct DorinfoLines {
 
 // The file's bytes: the twelve lines, each ended by CR LF.
 std::string DorinfoText(const DorinfoLines& lines);
+// The lines of the file's bytes (lines ended by CR LF, LF or CR), as the
+// door reads them from the file.
+DorinfoLines DorinfoFromText(std::string_view text);
 
 // Reads the first twelve lines of dorinfo1.def in the current directory
 // (which must exist; file errors are run-time I/O errors).
