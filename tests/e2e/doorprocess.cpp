@@ -357,7 +357,13 @@ bool MenuDrawn(const ScreenRows& s, int item) {
 }
 
 bool MainScreenDrawn(const ScreenRows& s, int wallLines, int item) {
-    return MenuDrawn(s, item) && s.CursorAt(6 + wallLines, 21);
+    // The wall's first free line shows a name of dots; the lines above it
+    // are signed.
+    std::string dots;
+    for (int i = 0; i < 16; ++i) dots += "\u00B7";
+    const int free = 6 + wallLines;
+    return MenuDrawn(s, item) && Cells(s, free, 3, 16) == dots &&
+           (wallLines == 0 || Cells(s, free - 1, 3, 16) != dots) && s.CursorAt(20, 66);
 }
 
 bool LightBarMovedTo(const ScreenRows& s, int item) {

@@ -151,7 +151,8 @@ ScreenRows CallerScreen(std::string_view bytes);
 // light bar.
 bool MenuDrawn(const ScreenRows& s, int item = 1);
 // The main screen on a wall of wallLines lines (0 to 12, not a full wall):
-// the menu, and the cursor where the wall's first free line begins.
+// the menu, the wall's first free line below its signed ones, and the cursor
+// resting after the menu's last item.
 bool MainScreenDrawn(const ScreenRows& s, int wallLines = 0, int item = 1);
 // The menu redrawn after Left or Right: the cursor after its last item.
 bool LightBarMovedTo(const ScreenRows& s, int item);
