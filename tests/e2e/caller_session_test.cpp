@@ -262,9 +262,11 @@ const Row Rows[] = {
      [] {
          const liner::LinerStoreRecord wall = FullWall();
          Session s({}, &wall);
-         // The full wall's last line, "line 13", is the last thing drawn.
+         // The full wall drawn to its last line, "line 13", the cursor resting
+         // after the menu.
          ASSERT_TRUE(s.caller.ReadUntilScreen([](const ScreenRows& screen) {
-             return MenuDrawn(screen) && screen.CursorAt(18, 28);
+             return MenuDrawn(screen) && Cells(screen, 18, 21, 7) == "line 13" &&
+                    screen.CursorAt(20, 66);
          }));
          EXPECT_EQ(Cells(s.Screen(), 6, 21, 58), std::string(58, 'L'));
          s.Step("\r\r", "Enter to save line",

@@ -357,13 +357,13 @@ bool MenuDrawn(const ScreenRows& s, int item) {
 }
 
 bool MainScreenDrawn(const ScreenRows& s, int wallLines, int item) {
-    // The wall's first free line shows a name of dots; the lines above it
-    // are signed.
-    std::string dots;
-    for (int i = 0; i < 16; ++i) dots += "\u00B7";
+    // The wall's signed lines and its first free one (a name of dots) fill
+    // the names' column from the top; the rows below it are blank.
     const int free = 6 + wallLines;
-    return MenuDrawn(s, item) && Cells(s, free, 3, 16) == dots &&
-           (wallLines == 0 || Cells(s, free - 1, 3, 16) != dots) && s.CursorAt(20, 66);
+    for (int row = 6; row <= free; ++row)
+        if (s[size_t(row - 1)][2].ch == U' ') return false;
+    if (free < 18 && s[size_t(free)][2].ch != U' ') return false;
+    return MenuDrawn(s, item) && s.CursorAt(20, 66);
 }
 
 bool LightBarMovedTo(const ScreenRows& s, int item) {
