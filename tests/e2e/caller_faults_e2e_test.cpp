@@ -212,7 +212,7 @@ TEST(CallerFaults, FloodsOfKeysTelnetCommandsAndBrokenUtf8LeaveMemoryBounded) {
     int fds[2];
     ASSERT_TRUE(TcpPair(fds));
     DoorRun run = StartDoorOnLink(site, node, fds[1], fds[0], ",telnet,utf8");
-    Caller caller(run.caller);
+    Caller caller(run.caller, true);
     ASSERT_TRUE(caller.ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s); }));
     const long start = PeakKb(run.pid);
     ASSERT_GT(start, 0);

@@ -244,7 +244,7 @@ bool Caller::ReadUntilScreen(const std::function<bool(const ScreenRows&)>& done,
                              size_t from) {
     const int64_t until = NowMs() + timeoutMs;
     while (
-        !done(CallerScreen(std::string_view(received_).substr(std::min(from, received_.size()))))) {
+        !done(CallerScreen(std::string_view(received_).substr(std::min(from, received_.size())), utf8_))) {
         int64_t left = until - NowMs();
         if (left <= 0 || eof_) return false;
         ReadSome(static_cast<int>(left));
@@ -297,8 +297,8 @@ void Caller::HangUp() {
     shutdown(fd_, SHUT_RDWR);
 }
 
-ScreenRows CallerScreen(std::string_view bytes) {
-    const std::string utf8 = pc::Cp437ToUtf8Stream(bytes);
+ScreenRows CallerScreen(std::string_view bytes, bool utf8Link) {
+    const std::string utf8 = utf8Link ? std::string(bytes) : pc::Cp437ToUtf8Stream(bytes);
     VTerm* vt = vterm_new(25, 80);
     vterm_set_utf8(vt, 1);
     VTermState* state = vterm_obtain_state(vt);

@@ -104,7 +104,8 @@ struct ScreenRows : std::vector<std::vector<ScreenCell>> {
 // generous bound, never for a pause in its output.
 class Caller {
   public:
-    explicit Caller(int fd) : fd_(fd) {}
+    // utf8: the link sends UTF-8 (",utf8"), not CP437, to the screen waits.
+    explicit Caller(int fd, bool utf8 = false) : fd_(fd), utf8_(utf8) {}
     void Send(std::string_view bytes);
     // Reads until text has arrived (true) or timeoutMs passed (false).
     bool ReadUntil(std::string_view text, int timeoutMs = 10000);
@@ -135,6 +136,7 @@ class Caller {
   private:
     bool ReadSome(int timeoutMs);
     int fd_;
+    bool utf8_;
     bool eof_ = false;
     std::string received_;
 };
@@ -142,7 +144,8 @@ class Caller {
 // The caller's screen after the bytes: a terminal emulator of the VT family
 // (libvterm) fed with the CP437 stream made UTF-8. Such a terminal leaves the
 // cursor where it was on ESC [2J; the door's link homes it after every clear.
-ScreenRows CallerScreen(std::string_view bytes);
+// With utf8 the bytes are taken as they are, as from a ",utf8" link.
+ScreenRows CallerScreen(std::string_view bytes, bool utf8 = false);
 
 // What the door draws on the caller's screen, each to its end (the cursor
 // where the door leaves it last), for waits in the tests.
