@@ -12,7 +12,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -224,25 +223,14 @@ class Viewer : public ::testing::Test {
     }
 };
 
-// The door counts its time down at every change of the clock's minute; a
-// test that compares screens taken seconds apart, time left included,
-// waits for a fresh minute when fewer than `seconds` are left in this one.
-void AwayFromAMinuteChange(int seconds) {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    if (local.tm_sec + seconds >= 60)
-        std::this_thread::sleep_for(std::chrono::seconds(61 - local.tm_sec));
-}
-
 TEST_F(Viewer, ShowsTheLocalScreenAndItsKeysAreTheLocalKeyboards) {
     Attach("a");
     int before = TimeInDorinfo();
     tmux.Keys("a", "F2");
     ASSERT_TRUE(tmux.WaitFor("a", 24, "Security: 100"));
     EXPECT_TRUE(tmux.WaitFor("a", 25, "Flags:"));
-    // PgUp gives five minutes more than the page shows now (one less when
-    // the clock's minute changes in between).
+    // PgUp gives five minutes more than the page shows now (one less should
+    // a minute of the call pass in between).
     const std::string page = tmux.Screen("a")[23];
     const size_t at = page.find("TimeLeft: ");
     ASSERT_NE(at, std::string::npos) << page;
@@ -252,8 +240,8 @@ TEST_F(Viewer, ShowsTheLocalScreenAndItsKeysAreTheLocalKeyboards) {
                 tmux.WaitFor("a", 24, "TimeLeft: " + std::to_string(shownLeft + 4)))
         << "before " << shownLeft << "; row 24: " << tmux.Screen("a")[23];
     EXPECT_EQ(TimeInDorinfo(), before + 5);
-    // The viewer's screen and the door's last one, a few seconds apart.
-    AwayFromAMinuteChange(5);
+    // The viewer's screen and the door's last one, a few seconds apart (the
+    // time left the same: a fresh call keeps its whole first minute).
     ASSERT_TRUE(ShowsTheCallersScreen("a"));
     std::vector<std::string> shown = tmux.Screen("a");
     ColouredPane colours = tmux.Colours("a");
@@ -378,22 +366,12 @@ TEST_F(Viewer, AKilledDoorsSocketIsReplacedAtTheNextStart) {
     EXPECT_FALSE(Exists(Socket()));
 }
 
-// A caller with two minutes left: the door's first look at the clock takes
-// one (its last minute stamp starts at 00:00), the clock's next minute the
-// other, and the door ends, its time up, with a hang-up: its end is code 10,
-// not the 2 of the time running out.
+// A caller with one minute left: a fresh call keeps it whole, and then the
+// door ends, its time up, with a hang-up: its end is code 10, not the 2 of
+// the time running out. The test takes a little over that minute.
 class ViewerOfALastMinute : public Viewer {
-    std::string minutes = "2";
-    void SetUp() override {
-        AwayFromAMinuteChange(10); // the viewer attaches before the end
-        const std::time_t now = std::time(nullptr);
-        std::tm local{};
-        localtime_r(&now, &local);
-        if (local.tm_hour == 0 && local.tm_min == 0) minutes = "1"; // no minute taken at start
-        Viewer::SetUp();
-    }
     std::vector<std::string> NodeOptions() const override {
-        return {"--name", "Ann Caller", "--time", minutes};
+        return {"--name", "Ann Caller", "--time", "1"};
     }
 };
 
