@@ -73,9 +73,8 @@ TEST(CallerTerminals, DarkGreyShowsOnAUtf8TerminalThatDrawsBoldWithoutBrightenin
         int sv[2];
         ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
         DoorRun run = StartDoorOnLink(site, node, sv[1], sv[0], link.options);
-        Caller caller(run.caller);
-        ASSERT_TRUE(caller.ReadUntil(link.grey ? "vexline door suite" : ArtMark));
-        caller.ReadUntilIdle(400);
+        Caller caller(run.caller, link.grey != 0);
+        ASSERT_TRUE(caller.ReadUntilScreen([](const ScreenRows& s) { return MainScreenDrawn(s); }));
         std::string bytes = caller.Received();
         if (!link.grey) bytes = pc::Cp437ToUtf8Stream(bytes);
         const std::string iac = "\xff";
@@ -108,12 +107,14 @@ TEST(CallerTerminals, APlainCallerOnTelnetReadsLinesAndAddsOne) {
     caller.Send("from a teletypo\x7f"
                 "e\r"); // DEL is Backspace
     ASSERT_TRUE(caller.ReadUntil("[A]bort: "));
+    const size_t saving = caller.Mark();
     caller.Send("s");
     ASSERT_TRUE(caller.ReadUntil("Tele Type         from a teletype\r\n"));
-    caller.ReadUntilIdle(400); // the rest of the next main screen
+    // The rest of the next main screen, its menu last.
+    ASSERT_TRUE(caller.ReadUntilAfter(saving, menu));
     EXPECT_EQ(caller.Received().substr(caller.Received().size() - menu.size()), menu);
     caller.Send("q");
-    caller.ReadUntilIdle(1500, 10000);
+    EXPECT_TRUE(caller.ReadToEnd());
     EXPECT_EQ(WaitExit(run), pc::ExitNormal);
     const std::string& got = caller.Received();
     const size_t first = got.find("\f"); // after the telnet offer: the first screen
@@ -136,7 +137,7 @@ TEST(CallerTerminals, TheCallersNoticeHasLeftBeforeTheSysopsShellStarts) {
     Caller caller(run.caller);
     ASSERT_TRUE(caller.ReadUntil(ArtMark));
     ASSERT_TRUE(WaitForFile(started, 10000));
-    caller.ReadUntilIdle(500, 2000);
+    caller.ReadWhatIsThere(); // all that left before the shell started
     const std::string notice = "SYSOP HAS SHELLED TO DOS !!!";
     const std::string& got = caller.Received();
     const size_t at = got.rfind(notice);

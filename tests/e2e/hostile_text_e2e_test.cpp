@@ -153,12 +153,20 @@ TEST(HostileText, ControlsInTheMenuTextsReachNoTerminal) {
     }
     DoorRun run = StartDoor(site, node);
     Caller caller(run.caller);
-    ASSERT_TRUE(caller.ReadUntil(ArtMark));
-    caller.ReadUntilIdle(400);
+    // The main screen to its end: the wall's first free line (its name of
+    // dots on row 6) drawn after the menu, then the cursor parked on the
+    // menu's row.
+    ASSERT_TRUE(caller.ReadUntilScreen(
+        [](const ScreenRows& s) { return s[5][2].ch != U' ' && s.cursorRow == 20; }));
     const size_t beforeMenu = caller.Mark();
     caller.Send("\r");
     ASSERT_TRUE(caller.ReadUntil("Name?[2J?"));
-    caller.ReadUntilIdle(400);
+    // The signing choice to its end: its second item, the cursor after it.
+    ASSERT_TRUE(caller.ReadUntilScreen(
+        [](const ScreenRows& s) {
+            return Cells(s, 22, 44, 18) == " Sign with handle " && s.CursorAt(22, 62);
+        },
+        10000, beforeMenu));
     caller.HangUp();
     EXPECT_EQ(WaitExit(run), pc::ExitCarrierLost);
 
