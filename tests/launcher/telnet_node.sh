@@ -109,14 +109,17 @@ unit_command() { # root [prefix]
 }
 
 # Starts a command under systemd-socket-activate on a free loopback port
-# ($port), one per connection, as the socket unit (Accept=yes) would.
+# ($port), one per connection, as the socket unit (Accept=yes) would. The
+# node directories are made in $work/nodes; the console shares' run
+# directory is the test's own ($VEX_RUN_DIR), or the door's default where
+# $unit_run_dir is set empty.
 socket_activate() {
     need systemd-socket-activate
-    mkdir -p "$work/run"
+    mkdir -p "$work/nodes"
     for port in $(seq $((20000 + $$ % 20000)) $((20009 + $$ % 20000))); do
         port_free "$port" || continue
         setsid systemd-socket-activate --inetd --accept -l "127.0.0.1:$port" \
-            -E TMPDIR="$work/run" -E VEX_RUN_DIR="$VEX_RUN_DIR" -E HOME="$HOME" -E VEX_TELNET_UTF8=1 -E LANG=C.UTF-8 \
+            -E TMPDIR="$work/nodes" -E VEX_RUN_DIR="${unit_run_dir-$VEX_RUN_DIR}" -E HOME="$HOME" -E VEX_TELNET_UTF8=1 -E LANG=C.UTF-8 \
             "$@" > "$work/server.log" 2>&1 &
         server_pid=$!
         for _ in $(seq 50); do port_free "$port" || return 0; sleep 0.1; done
@@ -166,8 +169,8 @@ check_installed_run() {
     local root=$1 text=$2
     grep -qF "$text" "$root/var/lib/vexline/vexline.dat" || fail "the line is not in the installed wall"
     [ ! -e "$root/usr/lib/vexline/vexline.dat" ] || fail "the wall was written into the door directory"
-    for _ in $(seq 50); do [ -z "$(ls -A "$work/run")" ] && break; sleep 0.1; done
-    [ -z "$(ls -A "$work/run")" ] || fail "the per-connection node directory was left: $(ls "$work/run")"
+    for _ in $(seq 50); do [ -z "$(ls -A "$work/nodes")" ] && break; sleep 0.1; done
+    [ -z "$(ls -A "$work/nodes")" ] || fail "the per-connection node directory was left: $(ls "$work/nodes")"
 }
 
 case "$mode" in
@@ -230,6 +233,9 @@ sandboxed)
     # The unit's command as it stands: the package lies over /usr, /etc
     # and /var inside the sandbox.
     unit_command "$root" ""
+    # The test's run directory is hidden by the unit's private /tmp (and a
+    # unit is given none): the door's own default, in the sandbox's /run.
+    unit_run_dir=
     socket_activate unshare --mount --uts --ipc --net --pid --fork --kill-child \
         "$src/tests/launcher/sandbox_unit.sh" "$root/usr/lib/systemd/system/vexline@.service" \
         "$root" "$work/control/postinst" "$work/boxes" -- "${unit_cmd[@]}"
@@ -278,10 +284,10 @@ readme-telnet-node)
                  inblock { b = b $0 "\n" }' "$src/README.md")
     [ -n "$block" ] || fail "no telnet node lines in the README"
     echo "README's lines:"; echo "$block"
-    export BBS=$work/bbs TMPDIR=$work/run VEX_RUN_DIR=$work/vexrun
+    export BBS=$work/bbs TMPDIR=$work/nodes
     "$src/scripts/install-door.sh" "$BBS/doors/vexline" "$build" > /dev/null
     [ -x "$BBS/doors/vexline/vexline-telnet-node" ] || fail "install-door.sh installed no vexline-telnet-node"
-    mkdir -p "$work/run"
+    mkdir -p "$work/nodes"
     (cd "$work" && exec setsid bash -c "$block" > "$work/server.log" 2>&1) &
     server_pid=$!
     for _ in $(seq 50); do port_free $port || break; sleep 0.1; done
@@ -289,8 +295,8 @@ readme-telnet-node)
     [ -f "$BBS/telnet-node/CONFIG.RA" ] || fail "the template has no CONFIG.RA"
     call_and_add_line "hello via the node" "Rita Readme"
     grep -qF "hello via the node" "$BBS/doors/vexline/vexline.dat" || fail "the line is not in the wall"
-    for _ in $(seq 50); do [ -z "$(ls -A "$work/run")" ] && break; sleep 0.1; done
-    [ -z "$(ls -A "$work/run")" ] || fail "the node directory was left: $(ls "$work/run")"
+    for _ in $(seq 50); do [ -z "$(ls -A "$work/nodes")" ] && break; sleep 0.1; done
+    [ -z "$(ls -A "$work/nodes")" ] || fail "the node directory was left: $(ls "$work/nodes")"
     echo "readme-telnet-node: the README's telnet node took the caller to the wall"
     ;;
 *)
