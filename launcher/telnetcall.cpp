@@ -267,7 +267,7 @@ void Call::Finish() {
         if (ReadWall(wall, after) && LineAdded(wallBefore_, after, handle_)) {
             const std::string stamp = std::to_string(Now()) + "\n";
             pc::ReplaceWholeFile(state_ + "/source-" + source_ + ".last", stamp.data(),
-                                      stamp.size());
+                                 stamp.size());
         }
         SweepStamps();
     }

@@ -13,7 +13,8 @@ DorinfoLines DorinfoFromText(std::string_view text) {
         size_t end = text.find_first_of("\r\n", at);
         if (end == std::string_view::npos) end = text.size();
         lines.Line[n++] = text.substr(at, end - at);
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n')
+        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() &&
+            text[end + 1] == '\n')
             ++end;
         at = end + 1;
     }

@@ -243,8 +243,8 @@ bool Caller::ReadUntilAfter(size_t mark, std::string_view text, int timeoutMs) {
 bool Caller::ReadUntilScreen(const std::function<bool(const ScreenRows&)>& done, int timeoutMs,
                              size_t from) {
     const int64_t until = NowMs() + timeoutMs;
-    while (
-        !done(CallerScreen(std::string_view(received_).substr(std::min(from, received_.size())), utf8_))) {
+    while (!done(CallerScreen(std::string_view(received_).substr(std::min(from, received_.size())),
+                              utf8_))) {
         int64_t left = until - NowMs();
         if (left <= 0 || eof_) return false;
         ReadSome(static_cast<int>(left));
