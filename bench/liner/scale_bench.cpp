@@ -239,7 +239,8 @@ Round DoorRound(const DoorSite& site, const std::vector<std::string>& nodes, siz
         c.run = StartDoorOnLink(site, nodes[k], door, caller, "", std::to_string(k + 1));
     }
     Round r;
-    if (!Drive(calls, Stage::Ready, 120000)) std::fprintf(stderr, "not every door came to the save\n");
+    if (!Drive(calls, Stage::Ready, 120000))
+        std::fprintf(stderr, "not every door came to the save\n");
     Drive(calls, Stage::Ready, 0, 200); // the prompts drawn to their end
     for (Call& c : calls) {
         if (c.stage != Stage::Ready) continue;
@@ -250,7 +251,8 @@ Round DoorRound(const DoorSite& site, const std::vector<std::string>& nodes, siz
     }
     Drive(calls, Stage::Done, 60000);
     for (Call& c : calls) {
-        const std::string_view shown = std::string_view(c.data).substr(std::min(c.mark, c.data.size()));
+        const std::string_view shown =
+            std::string_view(c.data).substr(std::min(c.mark, c.data.size()));
         const bool saved = c.stage == Stage::Done &&
                            shown.find(c.name + "\xFA") != std::string_view::npos &&
                            shown.find("could not be saved") == std::string_view::npos;
@@ -332,8 +334,7 @@ void ScaleRow(const DoorSite& site, const std::vector<std::string>& nodes, size_
              (failures ? ", " + std::to_string(failures) + " FAILED" : std::string()) + ")",
          "p50 " + Fmt("%.2f ms", d50) + ", p99 " + Fmt("%.2f ms", d99),
          "locked atomic save: p50 " + Fmt("%.2f ms", a50) + ", p99 " + Fmt("%.2f ms", a99),
-         Fmt("p50 %.2fx", d50 / a50) + Fmt(", p99 %.2fx", d99 / a99),
-         "p50 <= 2x, p99 <= 3x"});
+         Fmt("p50 %.2fx", d50 / a50) + Fmt(", p99 %.2fx", d99 / a99), "p50 <= 2x, p99 <= 3x"});
 }
 
 void LinkRow(const DoorSite& site, const std::vector<std::string>& nodes,
@@ -348,12 +349,11 @@ void LinkRow(const DoorSite& site, const std::vector<std::string>& nodes,
     }
     const double t50 = Percentile(tcp, 0.5), u50 = Percentile(unix, 0.5);
     std::fprintf(stderr, "TCP and Unix links done\n");
-    table.push_back({"save to confirming screen, one node, TCP link (" +
-                         std::to_string(tcp.size()) + " saves)",
-                     "p50 " + Fmt("%.2f ms", t50) + Fmt(", max %.2f ms", Percentile(tcp, 1)),
-                     "Unix socket pair: p50 " + Fmt("%.2f ms", u50) +
-                         Fmt(", max %.2f ms", Percentile(unix, 1)),
-                     Fmt("%.2fx", t50 / u50), "<= 1.2x"});
+    table.push_back(
+        {"save to confirming screen, one node, TCP link (" + std::to_string(tcp.size()) + " saves)",
+         "p50 " + Fmt("%.2f ms", t50) + Fmt(", max %.2f ms", Percentile(tcp, 1)),
+         "Unix socket pair: p50 " + Fmt("%.2f ms", u50) + Fmt(", max %.2f ms", Percentile(unix, 1)),
+         Fmt("%.2fx", t50 / u50), "<= 1.2x"});
 }
 
 // The total of a callgrind output file: its "summary:" or "totals:" line.
@@ -403,15 +403,16 @@ void InstructionRow(const DoorSite& site, const std::string& node) {
 
 int main(int argc, char** argv) {
     std::vector<size_t> counts;
-    for (int i = 1; i < argc; ++i) counts.push_back(static_cast<size_t>(std::max(1, std::atoi(argv[i]))));
+    for (int i = 1; i < argc; ++i)
+        counts.push_back(static_cast<size_t>(std::max(1, std::atoi(argv[i]))));
     if (counts.empty()) counts = {1, 16, 64, 256};
     const size_t most = *std::max_element(counts.begin(), counts.end());
 
     DoorSite site;
     std::vector<std::string> nodes;
     for (size_t k = 1; k <= most; ++k)
-        nodes.push_back(site.MakeNode("node" + std::to_string(k),
-                                      {"--name", "Node " + std::to_string(k)}));
+        nodes.push_back(
+            site.MakeNode("node" + std::to_string(k), {"--name", "Node " + std::to_string(k)}));
     Listener listener;
     for (size_t n : counts) ScaleRow(site, nodes, n, listener);
     LinkRow(site, nodes, listener);

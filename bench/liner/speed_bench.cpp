@@ -474,7 +474,8 @@ int main(int argc, char** argv) {
     const std::string node = site.MakeNode("node1");
     const char* only = std::getenv("VEX_BENCH_ONLY");
     if (only != nullptr && std::string(only) == "main") {
-        double empty = MainScreenRows("main screen, empty wall", site, node, runs, ANCHOR_WRITER, 0);
+        double empty =
+            MainScreenRows("main screen, empty wall", site, node, runs, ANCHOR_WRITER, 0);
         FillWall(site);
         MainScreenRows("main screen, full wall", site, node, runs, ANCHOR_WRITER, empty);
         for (const Row& r : table)

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <ctime>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -96,8 +96,8 @@ const std::vector<std::string>* Names(const std::string& dir) {
         if (l.dir != path) continue;
         if (l.dev == st.st_dev && l.ino == st.st_ino && SameTime(l.mtime, st.st_mtim) &&
             SameTime(l.ctime, st.st_ctim) &&
-            l.readAtMs - std::max(Ms(l.mtime), Ms(l.ctime)) >= SettledMs &&
-            now - l.readAtMs >= 0 && now - l.readAtMs < BurstMs)
+            l.readAtMs - std::max(Ms(l.mtime), Ms(l.ctime)) >= SettledMs && now - l.readAtMs >= 0 &&
+            now - l.readAtMs < BurstMs)
             return &l.names;
         l.dir.clear(); // out of date
     }
@@ -112,9 +112,9 @@ const std::vector<std::string>* Names(const std::string& dir) {
     fresh.mtime = st.st_mtim;
     fresh.ctime = st.st_ctim;
     fresh.readAtMs = now;
-    kept.erase(std::remove_if(kept.begin(), kept.end(),
-                              [](const Listing& l) { return l.dir.empty(); }),
-               kept.end());
+    kept.erase(
+        std::remove_if(kept.begin(), kept.end(), [](const Listing& l) { return l.dir.empty(); }),
+        kept.end());
     if (kept.size() >= KeptListings) kept.pop_back();
     kept.insert(kept.begin(), std::move(fresh));
     return &kept.front().names;
