@@ -28,6 +28,7 @@
 #include "platform/display/textcon.h"
 #include "platform/fossil/fossil.h"
 #include "platform/pc/bios.h"
+#include "platform/pc/idle.h"
 #include "platform/pc/intr.h"
 #include "platform/pc/keys.h"
 #include "platform/pc/mscdex.h"
@@ -130,7 +131,6 @@ void RunCycle() {
     LoadFiles();
     SaveStore(StoreChange::Rewrite);
     WriteUserDoes(ActivityText);
-    PublishConsole();
     kit::ClearScreen();
     console::ShowStatusPage(1);
     // A caller without ANSI gets the door as lines, top to bottom.
@@ -143,6 +143,10 @@ void RunCycle() {
         DrawWall();
         ParkMenuCursor();
     }
+    // The console is shared for viewers once the caller's first screen has
+    // gone to the line: setting up the share's socket does not hold it up.
+    pc::Idle(0);
+    PublishConsole();
     do {
         if (plain)
             PlainMainMenuKey();

@@ -14,7 +14,8 @@
 // RUNS (default 20) is the number of runs per timed row; IDLE-SECONDS
 // (default 60) the length of the idle measurement. Prints one table.
 //
-// For profiling: VEX_BENCH_ONLY=help runs only the help rows, and
+// For profiling: VEX_BENCH_ONLY=help runs only the help rows (=main only the
+// main screen's), and
 // VEX_BENCH_LAUNCHER (words split at blanks, e.g. "perf record -g -o
 // /tmp/door.data --") is put in front of every run of the door.
 #include "bench/support/ansi_art.h"
@@ -472,6 +473,16 @@ int main(int argc, char** argv) {
     DoorSite site;
     const std::string node = site.MakeNode("node1");
     const char* only = std::getenv("VEX_BENCH_ONLY");
+    if (only != nullptr && std::string(only) == "main") {
+        double empty =
+            MainScreenRows("main screen, empty wall", site, node, runs, ANCHOR_WRITER, 0);
+        FillWall(site);
+        MainScreenRows("main screen, full wall", site, node, runs, ANCHOR_WRITER, empty);
+        for (const Row& r : table)
+            std::printf("| %s | %s | %s | %s |\n", r.what.c_str(), r.door.c_str(), r.anchor.c_str(),
+                        r.ratio.c_str());
+        return 0;
+    }
     if (only != nullptr && std::string(only) == "help") {
         for (size_t size : {size_t(4) << 10, size_t(64) << 10, size_t(1) << 20})
             HelpRow(site, node, size, runs);

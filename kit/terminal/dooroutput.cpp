@@ -52,36 +52,74 @@ void LocalScan(std::string_view text) {
     pc::ConWrite(text.substr(run));
 }
 
+// The caller's part of SendToCaller once the supervision tick has run: the
+// text as block writes, with a tick before every further block.
+void SendTicked(std::string_view rest) {
+    for (;;) {
+        if (rest.empty()) return;
+        uint16_t count = static_cast<uint16_t>(std::min<size_t>(rest.size(), 0xFFFF));
+        uint16_t taken = WriteBlock(rest.data(), count);
+        rest.remove_prefix(taken);
+        if (taken > 0) SendMoved();
+        if (rest.empty()) return;
+        // A full transmit buffer: let it drain instead of spinning, for as
+        // long as a single character may wait.
+        if (taken == 0) {
+            if (SendTimedOut()) return;
+            GiveUpTimeSlice();
+        }
+        CheckStatus();
+    }
+}
+
+// Embedded colour codes become SGR sequences (nothing for a plain caller).
+// A removed code may join a Ctrl-K before it with a "[" after it into a new
+// code, so the search resumes one place before.
+void ExpandColorCodes(std::string& out) {
+    size_t p = out.find("\x0B[");
+    while (p != std::string::npos) {
+        std::string_view code = std::string_view(out).substr(p + 2, 2);
+        std::string sequence = ColorCode(code);
+        out.replace(p, 2 + code.size(), sequence);
+        p = out.find("\x0B[", p > 0 ? p - 1 : 0);
+    }
+}
+
 } // namespace
 
-std::string SgrSequence(uint8_t background, uint8_t foreground, uint8_t blink) {
+void AppendSgr(std::string& out, uint8_t background, uint8_t foreground, uint8_t blink) {
     char bright = '0';
     if (foreground > 7) {
         foreground = static_cast<uint8_t>(foreground - 8);
         bright = '1';
     }
-    std::string s{Esc, '['};
-    if (blink == 1) {
-        s += bright;
-        s += ";5";
-    } else {
-        s += "0;";
-        s += bright;
-    }
-    s += ";3";
-    s += AnsiDigit[foreground & 15];
-    s += ";4";
-    s += AnsiDigit[background & 15];
-    s += 'm';
+    const char sequence[] = {Esc,
+                             '[',
+                             blink == 1 ? bright : '0',
+                             ';',
+                             blink == 1 ? '5' : bright,
+                             ';',
+                             '3',
+                             AnsiDigit[foreground & 15],
+                             ';',
+                             '4',
+                             AnsiDigit[background & 15],
+                             'm'};
+    out.append(sequence, sizeof sequence);
+}
+
+std::string SgrSequence(uint8_t background, uint8_t foreground, uint8_t blink) {
+    std::string s;
+    AppendSgr(s, background, foreground, blink);
     return s;
 }
 
 void SetColor(uint8_t background, uint8_t foreground, uint8_t blink) {
-    std::string sequence = SgrSequence(background, foreground, blink);
     if (TerminalState.GraphicsMode == 1) {
-        SendString(sequence);
+        if (TerminalState.LocalDisplay) LocalColor(background, foreground, blink);
+        SendToCaller(SgrSequence(background, foreground, blink));
     } else {
-        LocalAnsi(std::string_view(sequence).substr(1));
+        LocalColor(background, foreground, blink);
     }
 }
 
@@ -112,22 +150,8 @@ void ShowLocally(std::string_view text) {
 
 void SendToCaller(std::string_view text) {
     if (TerminalState.LocalMode) return;
-    std::string_view rest = text;
-    for (;;) {
-        CheckStatus();
-        if (rest.empty()) return;
-        uint16_t count = static_cast<uint16_t>(std::min<size_t>(rest.size(), 0xFFFF));
-        uint16_t taken = WriteBlock(rest.data(), count);
-        rest.remove_prefix(taken);
-        if (taken > 0) SendMoved();
-        if (rest.empty()) return;
-        // A full transmit buffer: let it drain instead of spinning, for as
-        // long as a single character may wait.
-        if (taken == 0) {
-            if (SendTimedOut()) return;
-            GiveUpTimeSlice();
-        }
-    }
+    CheckStatus();
+    SendTicked(text);
 }
 
 void SendCrLf() {
@@ -186,34 +210,35 @@ void ProtectStatusLine() {
 void DoorOutput(std::string_view text, LineMode mode, uint8_t background, uint8_t foreground,
                 uint8_t blink) {
     TerminalStateRecord& t = TerminalState;
+    // One supervision tick for the whole piece: the colour and the text go
+    // to the caller as one block write, and the local screen takes the
+    // colour as an attribute, without a sequence to read back.
     CheckStatus();
-    if (background != t.CurBackground || foreground != t.CurForeground || blink != t.CurBlink) {
-        t.CurBackground = background;
-        t.CurForeground = foreground;
-        t.CurBlink = blink;
-        CheckStatus();
+    t.CurBackground = background;
+    t.CurForeground = foreground;
+    t.CurBlink = blink;
+    const bool ansi = t.GraphicsMode == 1;
+    std::string body(text);
+    if (body.find('\x0B') != std::string::npos) ExpandColorCodes(body);
+    if (!ansi || t.LocalDisplay) LocalColor(background, foreground, blink);
+    ShowLocally(body);
+    if (!t.LocalMode) {
+        if (ansi) {
+            std::string out;
+            out.reserve(SgrLength + body.size());
+            AppendSgr(out, background, foreground, blink);
+            out += body;
+            SendTicked(out);
+        } else {
+            SendTicked(body);
+        }
     }
-    SetColor(background, foreground, blink);
-
-    // Embedded colour codes become SGR sequences (nothing for a plain
-    // caller). A removed code may join a Ctrl-K before it with a "[" after
-    // it into a new code, so the search resumes one place before.
-    std::string out(text);
-    size_t p = out.find("\x0B[");
-    while (p != std::string::npos) {
-        std::string_view code = std::string_view(out).substr(p + 2, 2);
-        std::string sequence = ColorCode(code);
-        out.replace(p, 2 + code.size(), sequence);
-        p = out.find("\x0B[", p > 0 ? p - 1 : 0);
-    }
-    SendString(out);
 
     if (mode == LineMode::CrLf) {
         WriteColor(0, 0, 0, {});
         SendCrLf();
         WriteColor(background, foreground, blink, {});
     }
-    CheckStatus();
 }
 
 void WriteLnColor(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text) {

@@ -47,7 +47,9 @@ void LocalWrite(std::string_view text, bool addCrLf, uint8_t background, uint8_t
                 uint8_t blink);
 
 // The SGR sequence itself (with its ESC), shared by SetColor, ColorCode and
-// the file display.
+// the file display; AppendSgr puts its SgrLength bytes at the end of out.
 std::string SgrSequence(uint8_t background, uint8_t foreground, uint8_t blink);
+constexpr size_t SgrLength = 12;
+void AppendSgr(std::string& out, uint8_t background, uint8_t foreground, uint8_t blink);
 
 } // namespace kit

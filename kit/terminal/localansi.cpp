@@ -125,6 +125,19 @@ void LocalAnsi(std::string_view seq) {
     }
 }
 
+void LocalColor(uint8_t background, uint8_t foreground, uint8_t blink) {
+    LocalAnsiState& s = LocalAnsiColors;
+    // The sequence resets (or, bright and blinking, sets bold and blink
+    // afresh), then names the colour's low three bits.
+    s.Bold = foreground > 7;
+    s.Blink = blink == 1;
+    const uint8_t low = uint8_t((s.Bold ? foreground - 8 : foreground) & 7);
+    s.Foreground = uint8_t(low + (s.Bold ? 8 : 0) + (s.Blink ? 16 : 0));
+    s.Background = uint8_t(background & 7);
+    pc::TextBackground(s.Background);
+    pc::TextColor(s.Blink ? uint8_t((s.Foreground & 0x0F) | pc::Blink) : s.Foreground);
+}
+
 void ResetLocalAnsi() {
     LocalAnsiColors.Bold = false;
     LocalAnsiColors.Blink = false;

@@ -43,6 +43,9 @@ constexpr bool IsAnsiFinal(char ch) {
 
 // Sequence: from the "[" up to and including the final letter, no ESC.
 void LocalAnsi(std::string_view sequence);
+// What LocalAnsi does with the door's own SGR sequence for a colour
+// (SgrSequence), without writing and reading the sequence.
+void LocalColor(uint8_t background, uint8_t foreground, uint8_t blink);
 void ResetLocalAnsi();
 
 } // namespace kit

@@ -335,8 +335,9 @@ void ShowFile(std::string_view fileName, std::string_view directory) {
         name += extension;
     }
     if (!directory.empty()) name = AddBackslash(directory) + name;
-    name = UpperText(name);
 
+    // The name is opened as given (the path lookup finds it without regard
+    // to case) and named in capitals, as DOS names it.
     pc::TextRec file;
     pc::Assign(file, name);
     int opened;
@@ -347,7 +348,7 @@ void ShowFile(std::string_view fileName, std::string_view directory) {
     }
     if (opened != 0) {
         WriteColor(0, 1, 0, "ShowFile Error: missing file: ");
-        WriteLnColor(0, 5, 0, name);
+        WriteLnColor(0, 5, 0, UpperText(name));
         return;
     }
 

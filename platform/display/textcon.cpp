@@ -165,12 +165,30 @@ void Window(uint8_t x1, uint8_t y1, uint8_t x2, uint8_t y2) {
     GotoXY(1, 1);
 }
 
+// Blanks columns left..right of a row in the attribute: a run of cells
+// straight into video memory, cell by cell where the run would wrap at the
+// end of the segment.
+void BlankCells(const TextPage& v, int row, int left, int right, uint8_t attr) {
+    right = std::min(right, 79);
+    if (row > 24 || left > right) return;
+    const uint32_t ofs = uint32_t(v.offset) + uint32_t(row) * 160u + uint32_t(left) * 2u;
+    const uint32_t count = uint32_t(right - left + 1);
+    if (ofs + 2 * count > 0x10000) {
+        for (int col = left; col <= right; ++col) PutCell(v, uint8_t(col), uint8_t(row), ' ', attr);
+        return;
+    }
+    uint8_t* cell = &Mem(v.segment, uint16_t(ofs));
+    for (uint32_t k = 0; k < count; ++k) {
+        cell[2 * k] = ' ';
+        cell[2 * k + 1] = attr;
+    }
+}
+
 void ClrScr() {
     const TextConsoleState& t = TextConsole;
     const TextPage v = ActiveTextPage();
     for (int row = t.WindTop; row <= t.WindBottom; ++row)
-        for (int col = t.WindLeft; col <= t.WindRight; ++col)
-            PutCell(v, uint8_t(col), uint8_t(row), ' ', t.TextAttr);
+        BlankCells(v, row, t.WindLeft, t.WindRight, t.TextAttr);
     PutCursor(v, {t.WindLeft, t.WindTop});
     if (outputHook) outputHook();
 }
@@ -178,8 +196,7 @@ void ClrScr() {
 void ClrEol() {
     const TextPage v = ActiveTextPage();
     Cursor c = Clamp(GetCursor(v));
-    for (int col = c.col; col <= TextConsole.WindRight; ++col)
-        PutCell(v, uint8_t(col), c.row, ' ', TextConsole.TextAttr);
+    BlankCells(v, c.row, c.col, TextConsole.WindRight, TextConsole.TextAttr);
     if (outputHook) outputHook();
 }
 

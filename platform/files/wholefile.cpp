@@ -83,7 +83,8 @@ int OpenRegular(const std::string& target, int flags) {
         errno = err;
         return -1;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // Reads and writes of a regular file never wait, whatever O_NONBLOCK
+    // says; it is left as it is.
     return fd;
 }
 

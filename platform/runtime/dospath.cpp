@@ -2,8 +2,10 @@
 #include "platform/runtime/dos.h"
 #include "platform/runtime/nocase.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <ctime>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -46,21 +48,90 @@ bool Remembered(const std::string& dir, const std::string& name, std::string& fo
     return true;
 }
 
+// The last directory read for a search, kept for the searches that follow
+// in a burst (a door looks for a few names in the same directory at start):
+// it is taken again only while the directory is the same one, unchanged
+// since (its change times), read well after its last change (so that a
+// change made after the reading cannot carry the same time), and not older
+// than a burst lasts.
+struct Listing {
+    std::string dir;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime{}, ctime{};
+    int64_t readAtMs = 0; // the wall clock, as the file times are
+    std::vector<std::string> names;
+};
+constexpr int64_t BurstMs = 2000;
+constexpr int64_t SettledMs = 50;
+
+int64_t WallMs() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+int64_t Ms(const timespec& t) {
+    return int64_t(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+bool SameTime(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The directories read last, newest first.
+constexpr size_t KeptListings = 8;
+std::vector<Listing>& Listings() {
+    static auto* listings = new std::vector<Listing>;
+    return *listings;
+}
+
+// The names in dir, read afresh unless a listing kept may stand for it;
+// null when the directory cannot be read.
+const std::vector<std::string>* Names(const std::string& dir) {
+    const std::string path = dir.empty() ? "." : dir;
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return nullptr;
+    std::vector<Listing>& kept = Listings();
+    const int64_t now = WallMs();
+    for (Listing& l : kept) {
+        if (l.dir != path) continue;
+        if (l.dev == st.st_dev && l.ino == st.st_ino && SameTime(l.mtime, st.st_mtim) &&
+            SameTime(l.ctime, st.st_ctim) &&
+            l.readAtMs - std::max(Ms(l.mtime), Ms(l.ctime)) >= SettledMs && now - l.readAtMs >= 0 &&
+            now - l.readAtMs < BurstMs)
+            return &l.names;
+        l.dir.clear(); // out of date
+    }
+    DIR* d = opendir(path.c_str());
+    if (!d) return nullptr;
+    Listing fresh;
+    while (dirent* e = readdir(d)) fresh.names.emplace_back(e->d_name);
+    closedir(d);
+    fresh.dir = path;
+    fresh.dev = st.st_dev;
+    fresh.ino = st.st_ino;
+    fresh.mtime = st.st_mtim;
+    fresh.ctime = st.st_ctim;
+    fresh.readAtMs = now;
+    kept.erase(
+        std::remove_if(kept.begin(), kept.end(), [](const Listing& l) { return l.dir.empty(); }),
+        kept.end());
+    if (kept.size() >= KeptListings) kept.pop_back();
+    kept.insert(kept.begin(), std::move(fresh));
+    return &kept.front().names;
+}
+
 // The entry of dir whose name equals name without regard to case.
 bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return false;
-    bool ok = false;
-    while (dirent* e = readdir(d)) {
-        if (EqualNoCase(e->d_name, name)) {
-            found = e->d_name;
-            ok = true;
-            break;
+    const std::vector<std::string>* names = Names(dir);
+    if (!names) return false;
+    for (const std::string& entry : *names) {
+        if (EqualNoCase(entry, name)) {
+            found = entry;
+            FoundNames()[dir + '\0' + name] = found;
+            return true;
         }
     }
-    closedir(d);
-    if (ok) FoundNames()[dir + '\0' + name] = found;
-    return ok;
+    return false;
 }
 
 std::string CurrentDir() {
@@ -71,10 +142,11 @@ std::string CurrentDir() {
     return s;
 }
 
-// The components after base as one path; with resolve, each component
-// that does not exist as written is looked up without regard to case, up to
-// the first that cannot be found.
-std::string Join(const std::string& base, const std::vector<std::string>& parts, bool resolve) {
+// The components after base as one path; with resolve, each component from
+// index from on that does not exist as written is looked up without regard
+// to case, up to the first that cannot be found (complete then says false).
+std::string Join(const std::string& base, const std::vector<std::string>& parts, bool resolve,
+                 size_t from = 0, bool* complete = nullptr, bool fromMissing = false) {
     std::string out = base;
     bool resolving = resolve;
     // In a path from a root, ".." goes back one component and stops at the
@@ -97,9 +169,9 @@ std::string Join(const std::string& base, const std::vector<std::string>& parts,
             continue;
         }
         marks.push_back(out.size());
-        std::string candidate = out + comp;
         std::string name = comp;
-        if (resolving && comp != "." && comp != ".." && !Exists(candidate)) {
+        if (resolving && i >= from && comp != "." && comp != ".." &&
+            ((fromMissing && i == from) || !Exists(out + comp))) {
             std::string found;
             if (Remembered(out, comp, found) || FindNoCase(out, comp, found))
                 name = found;
@@ -109,7 +181,16 @@ std::string Join(const std::string& base, const std::vector<std::string>& parts,
         out += name;
         if (!last) out += '/';
     }
+    if (complete) *complete = resolving;
     return out;
+}
+
+// Whole paths found by a search, by the path as written: the door opens the
+// same files again and again. Like a remembered name, a remembered path
+// counts only while it exists.
+std::unordered_map<std::string, std::string>& FoundPaths() {
+    static auto* paths = new std::unordered_map<std::string, std::string>;
+    return *paths;
 }
 
 } // namespace
@@ -146,12 +227,34 @@ std::string HostPath(std::string_view dosPath) {
     }
     // The path as written is tried first: most names a door opens exist
     // in the case it writes them, and then one look at the whole path is
-    // enough. Only when it is missing is each component looked up.
-    size_t named = 0;
-    for (const std::string& comp : parts) named += !comp.empty();
+    // enough. Then a path found before; then, when the directory exists as
+    // written, only the last name is searched for; only when that is
+    // missing too is each component looked up.
+    size_t named = 0, lastNamed = 0;
+    for (size_t i = 0; i < parts.size(); ++i)
+        if (!parts[i].empty()) ++named, lastNamed = i;
     std::string out;
-    if (named > 1) out = Join(base, parts, false);
-    if (named <= 1 || !Exists(out)) out = Join(base, parts, true);
+    if (named > 1) {
+        const std::string written = Join(base, parts, false);
+        if (Exists(written)) return written;
+        auto known = FoundPaths().find(written);
+        if (known != FoundPaths().end() && Exists(known->second)) return known->second;
+        const std::string& lastName = parts[lastNamed];
+        size_t from = 0;
+        if (lastName != "." && lastName != "..") {
+            const std::vector<std::string> dirParts(parts.begin(),
+                                                    parts.begin() + std::ptrdiff_t(lastNamed));
+            const std::string dir = Join(base, dirParts, false);
+            if (!dir.empty() && Exists(dir)) from = lastNamed;
+        }
+        bool complete = false;
+        // The last name as written is known to be missing when its
+        // directory stands as written.
+        out = Join(base, parts, true, from, &complete, from > 0);
+        if (complete && out != written) FoundPaths()[written] = out;
+    } else {
+        out = Join(base, parts, true);
+    }
     if (out.empty()) return std::string(".");
     return out;
 }

@@ -1,6 +1,7 @@
 // The local ANSI interpreter and the kit's screen windows on the modelled
 // video memory.
 #include "kit/state/doorstate.h"
+#include "kit/terminal/dooroutput.h"
 #include "kit/terminal/localansi.h"
 #include "kit/terminal/windows.h"
 #include "platform/display/textcon.h"
@@ -61,6 +62,33 @@ TEST_F(LocalScreenTest, BoldAndBlinkStayUntilAReset) {
     EXPECT_EQ(pc::TextConsole.TextAttr, 0x09); // still bright
     kit::LocalAnsi("[0;34m");
     EXPECT_EQ(pc::TextConsole.TextAttr, 0x01);
+}
+
+// The door's own colour goes to the local screen without a sequence read
+// back: whatever state the sequences before left, LocalColor leaves what
+// the colour's sequence would, for every colour the door may name.
+TEST_F(LocalScreenTest, ADoorColourSetsWhatItsSequenceWould) {
+    const char* before[] = {"[0m", "[1m", "[5m", "[1;5;31;46m", "[0;0;30;47m"};
+    for (const char* prior : before)
+        for (int blink = 0; blink <= 2; ++blink)
+            for (int bg = 0; bg < 16; ++bg)
+                for (int fg = 0; fg < 32; ++fg) {
+                    const auto b = uint8_t(bg), f = uint8_t(fg), k = uint8_t(blink);
+                    kit::LocalAnsi(prior);
+                    kit::LocalAnsi(kit::SgrSequence(b, f, k).substr(1));
+                    const kit::LocalAnsiState read = kit::LocalAnsiColors;
+                    const uint8_t readAttr = pc::TextConsole.TextAttr;
+                    kit::LocalAnsi(prior);
+                    kit::LocalColor(b, f, k);
+                    const kit::LocalAnsiState& set = kit::LocalAnsiColors;
+                    SCOPED_TRACE(std::string(prior) + " " + std::to_string(bg) + "/" +
+                                 std::to_string(fg) + "/" + std::to_string(blink));
+                    EXPECT_EQ(pc::TextConsole.TextAttr, readAttr);
+                    EXPECT_EQ(set.Foreground, read.Foreground);
+                    EXPECT_EQ(set.Background, read.Background);
+                    EXPECT_EQ(set.Bold, read.Bold);
+                    EXPECT_EQ(set.Blink, read.Blink);
+                }
 }
 
 struct MoveCase {

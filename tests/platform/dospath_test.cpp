@@ -2,10 +2,12 @@
 #include "platform/runtime/dos.h"
 #include "tests/platform/temp_dir.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -73,6 +75,26 @@ TEST_F(DosPathTest, ANameFoundBeforeIsFoundAgainAfterItChangesCase) {
     EXPECT_EQ(pc::HostPath(r + "\\ra\\node1\\DORINFO1.DEF"), r + "/RA/Node1/dorinfo1.def");
     fs::rename(root / "RA" / "Node1", root / "RA" / "NODE1");
     EXPECT_EQ(pc::HostPath(r + "\\ra\\node1\\DORINFO1.DEF"), r + "/RA/NODE1/dorinfo1.def");
+}
+
+// A directory read for one search serves the searches after it while the
+// directory stays as it was; a name made, renamed or removed after the
+// reading is seen at the next search, also one that was missing before.
+TEST_F(DosPathTest, ASearchAfterTheDirectoryChangedSeesTheChange) {
+    const std::string d = (root / "RA").string();
+    std::this_thread::sleep_for(std::chrono::milliseconds(80)); // the directory settled
+    EXPECT_EQ(pc::HostPath(d + "\\config.ra"), d + "/CONFIG.RA");
+    EXPECT_EQ(pc::HostPath(d + "\\vexline.var"), d + "/vexline.var"); // missing
+    fs::create_directory(root / "RA" / "VEXLINE.VAR");
+    EXPECT_EQ(pc::HostPath(d + "\\vexline.var"), d + "/VEXLINE.VAR");
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    EXPECT_EQ(pc::HostPath(d + "\\Other.Txt"), d + "/Other.Txt"); // read again, settled
+    fs::rename(root / "RA" / "CONFIG.RA", root / "RA" / "Config.Ra");
+    std::ofstream(root / "RA" / "OTHER.TXT") << "x";
+    EXPECT_EQ(pc::HostPath(d + "\\other.txt"), d + "/OTHER.TXT");
+    EXPECT_EQ(pc::HostPath(d + "\\config.ra"), d + "/Config.Ra");
+    fs::remove(root / "RA" / "OTHER.TXT");
+    EXPECT_EQ(pc::HostPath(d + "\\other.txt"), d + "/other.txt");
 }
 
 TEST_F(DosPathTest, ADriveLetterMapsToItsConfiguredDirectory) {
