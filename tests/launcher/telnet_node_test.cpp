@@ -268,8 +268,12 @@ TEST_F(TelnetNode, FiftyCallersAtOnceEachWithANodeAndAHandleOfItsOwn) {
             << i << ": " << callers[i]->Received() << ReadFile(root + "/server.log");
     // Each door shares its console on a socket of its own, for the sysop.
     EXPECT_EQ(NodeDirectories().size(), size_t{Callers});
-    for (int n = 1; n <= Callers; ++n)
-        EXPECT_TRUE(fs::exists(root + "/vexrun/node" + std::to_string(n) + ".sock")) << n;
+    // (The door sets its share up once the caller's first screen has left.)
+    for (int n = 1; n <= Callers; ++n) {
+        const std::string sock = root + "/vexrun/node" + std::to_string(n) + ".sock";
+        for (int tries = 0; tries < 500 && !fs::exists(sock); ++tries) usleep(10000);
+        EXPECT_TRUE(fs::exists(sock)) << n;
+    }
 
     // A handle on line is not taken twice; the reserved and the sysop's
     // names are not taken (in any case, blanks around them); a handle of
