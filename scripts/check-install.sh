@@ -31,9 +31,16 @@ expect() { # TEST PATH: a file of the installed tree, -x a program, -e a link th
 for p in vexline-launch vexline-mknode vexline-telnet-node vexcfg vexview vexline; do
   expect -x "usr/bin/$p"
 done
-expect -x var/lib/vexline/vexline
-for f in vexline.ans linehelp.ans prompt.ans vexline.cfg vexline-launch.conf; do
-  expect -f "var/lib/vexline/$f"
+# The door directory is root's; its writable state is reached through
+# vexline.var (the data directory, which the package's tmpfiles.d makes).
+expect -x usr/lib/vexline/vexline
+for f in vexline.ans linehelp.ans prompt.ans; do
+  expect -f "usr/lib/vexline/$f"
+done
+# Links to the settings in /etc/vexline and to the data directory (absolute,
+# as Debian has links across top-level directories).
+for f in vexline.cfg vexline-launch.conf vexline.var; do
+  expect -L "usr/lib/vexline/$f"
 done
 for f in vexline.cfg vexline-launch.conf telnet-node/DORINFO1.DEF telnet-node/EXITINFO.BBS \
          telnet-node/CONFIG.RA; do
@@ -41,7 +48,7 @@ for f in vexline.cfg vexline-launch.conf telnet-node/DORINFO1.DEF telnet-node/EX
 done
 expect -f usr/lib/systemd/system/vexline.socket
 expect -f usr/lib/systemd/system/vexline@.service
-expect -f usr/share/man/man1/vexline.1
+expect -f usr/share/man/man1/vexline.1.gz
 [ "$fail" -eq 0 ] || exit 1
 
 # The installed programs run (the door through its /usr/bin link).
