@@ -1,7 +1,7 @@
 #include "records/doorfiles.h"
 
-#include "kit/state/debuglog.h"
 #include "kit/state/datadir.h"
+#include "kit/state/debuglog.h"
 #include "kit/state/doorstate.h"
 #include "kit/state/exitinfofile.h"
 #include "platform/display/textcon.h"
