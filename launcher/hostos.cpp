@@ -1,5 +1,7 @@
 #include "launcher/hostos.h"
 
+#include "platform/share/sharesocket.h"
+
 #include <cerrno>
 #include <chrono>
 #include <climits>
@@ -124,24 +126,7 @@ std::string PeerAddress(int fd) {
 }
 
 bool PrivateDirectory(const std::string& dir, std::string& why) {
-    if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        why = "cannot make " + dir + ": " + std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        why = dir + " is not a directory";
-        return false;
-    }
-    if (st.st_uid != geteuid()) {
-        why = dir + " belongs to another user";
-        return false;
-    }
-    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0) {
-        why = "cannot make " + dir + " private";
-        return false;
-    }
-    return true;
+    return pc::PrepareShareRunDir(dir, why); // the same rule as the share's run directory
 }
 
 std::string NewDirectory(const std::string& parent, const std::string& prefix, std::string& why) {

@@ -1,5 +1,7 @@
 #include "platform/files/newfile.h"
 
+#include "platform/files/fileparts.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -10,35 +12,10 @@ namespace pc {
 
 namespace {
 
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = ENOSPC;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-mode_t UmaskedMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
+using files::DirectoryOf;
+using files::NameOf;
+using files::UmaskedMode;
+using files::WriteAll;
 
 // Gives the finished temporary file the name, never over another file. A
 // hard link does that on every file system that has them; where there are

@@ -1,5 +1,7 @@
 #include "platform/files/privatefile.h"
 
+#include "platform/files/fileparts.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
@@ -11,11 +13,7 @@ namespace pc {
 
 namespace {
 
-std::string DirectoryOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
+using files::DirectoryOf;
 
 // A file this program left behind: a plain file of this user with no other
 // name. Anything else is not ours to remove.

@@ -1,5 +1,7 @@
 #include "platform/files/wholefile.h"
 
+#include "platform/files/fileparts.h"
+
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -15,19 +17,12 @@ namespace pc {
 
 namespace {
 
+using files::DirectoryOf;
+using files::NameOf;
+using files::UmaskedMode;
+using files::WriteAll;
+
 constexpr int MostLinks = 40; // as the kernel follows them
-
-std::string DirectoryOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    if (slash == 0) return "/";
-    return path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 bool RunAsRoot() {
     return geteuid() == 0;
@@ -111,28 +106,10 @@ bool IsTempOf(const std::string& entry, const std::string& name) {
     return true;
 }
 
-mode_t UmaskedMode() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
 bool ReadAll(int fd, char* data, size_t size) {
     while (size > 0) {
         ssize_t n = read(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
-bool WriteAll(int fd, const char* data, size_t size) {
-    while (size > 0) {
-        ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n == 0) errno = ENOSPC;
         if (n <= 0) return false;
         data += n;
         size -= static_cast<size_t>(n);
