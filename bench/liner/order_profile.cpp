@@ -6,8 +6,9 @@
 // back and leaves with Esc. Prints the mangled names of the functions that
 // ran, in the order callgrind first met them, one a line; then every
 // variant of the C library's string functions that did (the program picks
-// the variant for the processor it runs on, valgrind's is another one) and
-// the resolvers that pick them. scripts/door-order.sh writes the file.
+// the variant for the processor it runs on, valgrind's is another one), the
+// resolvers that pick them, and the allocator's functions (valgrind has its
+// own). scripts/door-order.sh writes the file.
 #include "tests/e2e/doorprocess.h"
 
 #include <algorithm>
@@ -215,6 +216,14 @@ int main(int argc, char** argv) {
         const bool resolver = s.size() > 6 && s.compare(s.size() - 6, 6, "_ifunc") == 0;
         if ((variant || resolver) && seen.insert(s).second) order.push_back(s);
     }
+    // Run natively on every call, but not under valgrind, which stands in
+    // for the C library's memory allocator and its threads' locks.
+    for (const char* native :
+         {"__libc_malloc", "_int_malloc", "__libc_free", "_int_free", "__libc_realloc",
+          "__libc_calloc", "malloc_consolidate", "sysmalloc", "tcache_init", "__sbrk", "__brk",
+          "___pthread_mutex_lock", "__pthread_mutex_lock", "__pthread_mutex_unlock",
+          "___pthread_mutex_unlock", "__pthread_mutex_unlock_usercnt"})
+        if (seen.insert(native).second) order.push_back(native);
     for (const std::string& f : order) std::printf("%s\n", f.c_str());
     return order.empty() ? 1 : 0;
 }

@@ -7,7 +7,7 @@
 //   2. the help screen of 4 KB, 64 KB and 1 MB of ANSI art, Enter to its last
 //      byte, against `cat` of the same file into a socket;
 //   3. peak resident memory of a session with the sysop's local screen (the
-//      door on a pseudo-terminal), against a bare C program;
+//      door on a pseudo-terminal), against a bare static C program;
 //   4. processor time while the door waits at its main menu, local screen
 //      shown;
 //   5. key to echo in the line editor, against a socket-pair ping-pong.
@@ -224,12 +224,11 @@ double MainScreenRows(const char* what, const DoorSite& site, const std::string&
         Reap(pid, fd);
     }
     double d = Median(door), t = Median(tiny);
-    std::string goal = "<= 2x";
+    // The empty wall's screen within 1.2x of the writer, the full wall's
+    // (some 750 characters in their own colours) within 1.3x.
+    std::string goal = emptyMedian > 0 ? "<= 1.3x" : "<= 1.2x";
     std::string ratio = Fmt("%.2fx", d / t);
-    if (emptyMedian > 0) {
-        goal += "; <= 1.3x empty";
-        ratio += Fmt("; %.2fx empty", d / emptyMedian);
-    }
+    if (emptyMedian > 0) ratio += Fmt("; %.2fx empty", d / emptyMedian);
     std::fprintf(stderr, "%s done\n", what);
     table.push_back({std::string(what) + " (" + std::to_string(bytes.size()) + " B), median",
                      Fmt("%.2f ms", d), Fmt("%.2f ms", t), ratio, goal});
@@ -278,7 +277,8 @@ void HelpRow(const DoorSite& site, const std::string& node, size_t size, int run
                      Fmt("%.2f ms", d) + Fmt(", %.0f MB/s", doorRate) +
                          Fmt(", %.0f ns/B", d * 1e6 / static_cast<double>(sent)),
                      "cat " + Fmt("%.2f ms", c) + Fmt(", %.0f MB/s", catRate),
-                     Fmt("%.2fx cat's rate", doorRate / catRate), ">= 0.5x, linear"});
+                     Fmt("%.2fx cat's rate", doorRate / catRate),
+                     size >= (size_t(1) << 20) ? ">= 0.8x" : ">= 0.5x, linear"});
 }
 
 // --- 3 and 4. a session with the local screen -----------------------------------
@@ -376,7 +376,7 @@ void LocalScreenSession(const DoorSite& site, const std::string& node, int idleS
     if (bare == 0) {
         dup2(in[0], 0);
         close(in[1]);
-        execl(ANCHOR_WRITER, ANCHOR_WRITER, static_cast<char*>(nullptr));
+        execl(ANCHOR_BARE, ANCHOR_BARE, static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
@@ -387,9 +387,9 @@ void LocalScreenSession(const DoorSite& site, const std::string& node, int idleS
 
     table.push_back({"peak RSS, session with the local screen (menu, 64 KB help)",
                      Fmt("%.2f MB", static_cast<double>(hwm) / 1024.0),
-                     "bare C " + Fmt("%.2f MB", static_cast<double>(bareHwm) / 1024.0),
+                     "bare static C " + Fmt("%.2f MB", static_cast<double>(bareHwm) / 1024.0),
                      Fmt("%.2fx", static_cast<double>(hwm) / static_cast<double>(bareHwm)),
-                     "<= 3 MB"});
+                     "<= 2.0 MB"});
     table.push_back({"CPU at the main menu, local screen, " + std::to_string(idleSeconds) + " s",
                      Fmt("%.3f %%", 100.0 * cpu / wall) + Fmt(" (%.1f ms)", cpu), "0", "",
                      "<= 0.1 %"});

@@ -46,11 +46,14 @@ void CountInactivity(int64_t now) {
 
 } // namespace
 
-void CheckStatus() {
+namespace {
+
+// The clocks' part of the tick: the status line's slot, the call's minutes,
+// the key wait's.
+void ClockTick(pc::Clock& clock) {
     TerminalStateRecord& t = TerminalState;
     // The status line shows the clock of day: it is redrawn at the clock's
     // five-second slots.
-    pc::Clock& clock = pc::TheClock();
     pc::DosTime now = clock.Time();
     uint16_t slot = static_cast<uint16_t>((now.minute * 60 + now.second) / 5);
     if (slot != t.LastSlot) {
@@ -70,6 +73,25 @@ void CheckStatus() {
     // Only the time a key wait lasts counts as inactivity, and none while
     // the door is ending.
     if (t.KeyWaiting && !t.LocalMode && !DoorEnding()) CountInactivity(ms);
+}
+
+} // namespace
+
+void CheckStatus() {
+    TerminalStateRecord& t = TerminalState;
+    // A door drawing a screen ticks at every piece, many in a millisecond:
+    // the clocks' part runs once per step of the coarse clock (a few
+    // milliseconds), where nothing it looks at can have changed between;
+    // a test's clock moves only when the test moves it, and is read every
+    // time.
+    pc::Clock& clock = pc::TheClock();
+    static int64_t lastStep = -1;
+    if (clock.IsFake()) {
+        ClockTick(clock);
+    } else if (const int64_t step = pc::CoarseMs(); step != lastStep) {
+        ClockTick(clock);
+        lastStep = step;
+    }
 
     // A hang-up signal is a lost carrier too, also while the line still
     // stands and in a local call (the sysop's terminal hung up); the exit
