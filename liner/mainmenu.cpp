@@ -101,7 +101,7 @@ void AddALine() {
     AddLine();
     ClearPromptBar();
     if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();
-    if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
+    if (LinerState.NewEntry.Line.empty()) LeaveDoor();
     SaveNewLine();
     console::RestartPending = true;
 }

@@ -125,7 +125,7 @@ void RunCycle() {
         pc::Halt(0);
     }
     LoadFiles();
-    SaveStore(StoreChange::Rewrite);
+    SaveStore(DoorWallFiles(), StoreChange::Rewrite);
     WriteUserDoes(ActivityText);
     PublishConsole();
     kit::ClearScreen();

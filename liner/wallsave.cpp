@@ -47,8 +47,11 @@ std::string NotSavedText(const StoreSaveResult& result) {
 }
 
 bool SaveNewLine() {
-    const StoreSaveResult result = SaveStore(StoreChange::AddEntry, &LinerState.NewSlot);
-    if (result.Saved()) return true;
+    const StoreSaveResult result = SaveEntry(DoorWallFiles(), LinerState.NewEntry);
+    if (result.Saved()) {
+        LinerState.NewSlot = static_cast<int16_t>(result.slot);
+        return true;
+    }
     notSaved = true;
     const std::string text = NotSavedText(result);
     kit::WriteLog("Wall not saved: " + text.substr(2));

@@ -9,8 +9,8 @@
 
 namespace liner {
 
-// Saves the caller's new entry (slot LinerState.NewSlot of the wall in
-// memory); true when it is on the wall. Otherwise the failure is reported
+// Saves the caller's new entry (LinerState.NewEntry); true when it is on
+// the wall, in slot LinerState.NewSlot. Otherwise the failure is reported
 // as described above and the caller may try again.
 bool SaveNewLine();
 

@@ -58,8 +58,17 @@ template <typename Record> void ReadUpTo(pc::FileRec& f, Record& rec) {
 
 } // namespace
 
+std::string WallDirectory() {
+    return kit::DoorState.ProgramDir.str();
+}
+WallFiles DoorWallFiles() {
+    // Each name on its own: an existing file is found whatever the case of
+    // its name, as DOS finds it.
+    const std::string dir = WallDirectory();
+    return {pc::HostPath(dir + StoreFileName), pc::HostPath(dir + StoreLockName)};
+}
 std::string StorePath() {
-    return kit::DoorState.ProgramDir.str() + StoreFileName;
+    return WallDirectory() + StoreFileName;
 }
 std::string ConfigPath() {
     return kit::DoorState.ProgramDir.str() + ConfigFileName;
@@ -71,7 +80,7 @@ void LoadFiles() {
     // drawn meanwhile.
     pc::FileRec store;
     if (TryReset(store, StorePath(), sizeof(LinerStoreRecord)) != 0) {
-        if (SaveStore(StoreChange::Rewrite).outcome != StoreSaved::Busy) {
+        if (SaveStore(DoorWallFiles(), StoreChange::Rewrite).outcome != StoreSaved::Busy) {
             pc::Assign(store, StorePath());
             pc::ResetToRead(store, sizeof(LinerStoreRecord));
         }

@@ -5,13 +5,12 @@
 #include "kit/state/exitinfo.h"
 #include "records/configra.h"
 #include "records/configrecord.h"
+#include "records/linerstore.h"
 
 namespace liner {
 
 // In the door's program directory.
-constexpr const char* StoreFileName = "vexline.dat";
 constexpr const char* ConfigFileName = "vexline.cfg";
-constexpr const char* StoreLockName = "vexline.lck";
 
 extern ConfigRecord Config;              // vexline.cfg
 extern ConfigRaRecord ConfigRa;          // CONFIG.RA in the directory named by RA
@@ -22,7 +21,14 @@ extern kit::ExitInfoRecord DoorExitInfo; // the door's own copy of exitinfo.bbs,
 // local screen, shows why and ends the program with exit code 0.
 void LoadFiles();
 
-// Full DOS names of the door's files in the program directory.
+// The directory of the wall's files (vexline.dat, its lock and the files
+// that go with it), DOS form with its closing backslash: the program
+// directory. Every path of those files is made from this one.
+std::string WallDirectory();
+// The wall's files, host paths.
+WallFiles DoorWallFiles();
+
+// Full DOS names of the door's files.
 std::string StorePath();
 std::string ConfigPath();
 

@@ -6,13 +6,10 @@
 // or the new one, never a half-written one. A wall that would come out as
 // the file already holds it is not written at all, so the rewrite of every
 // menu cycle costs one read.
-#include "records/doorfiles.h"
 #include "records/linerstore.h"
 
-#include "kit/state/doorstate.h"
 #include "platform/files/filelock.h"
 #include "platform/files/wholefile.h"
-#include "platform/runtime/dos.h"
 
 #include <cerrno>
 #include <cstring>
@@ -39,109 +36,110 @@ int FirstFreeSlot(const LinerStoreRecord& store) {
     return 0;
 }
 
-int PlaceEntry(LinerStoreRecord& store, const pc::PString<25>& name, const pc::PString<65>& line,
-               const pc::PString<255>& colors) {
+int PlaceEntry(LinerStoreRecord& store, const WallEntry& entry) {
     int slot = FirstFreeSlot(store);
     if (slot == 0) {
         ScrollSlots(store);
         slot = SlotCount;
     }
-    store.Names[slot - 1] = name;
-    store.Lines[slot - 1] = line;
-    store.Colors[slot - 1] = colors;
+    store.Names[slot - 1] = entry.Name;
+    store.Lines[slot - 1] = entry.Line;
+    store.Colors[slot - 1] = entry.Colors;
     return slot;
+}
+
+WallEntry SlotEntry(const LinerStoreRecord& store, int slot) {
+    WallEntry e;
+    if (slot < 1 || slot > SlotCount) return e;
+    e.Name = store.Names[slot - 1];
+    e.Line = store.Lines[slot - 1];
+    e.Colors = store.Colors[slot - 1];
+    return e;
+}
+
+WallFiles WallFilesIn(std::string_view directory) {
+    std::string dir(directory);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return {dir + StoreFileName, dir + StoreLockName};
 }
 
 namespace {
 
-// The change applied to a wall.
-void Apply(StoreChange change, LinerStoreRecord& wall, int16_t* newSlot) {
-    switch (change) {
-    case StoreChange::Rewrite: break;
-    case StoreChange::ScrollIfFull:
-        if (FirstFreeSlot(wall) == 0) ScrollSlots(wall);
-        break;
-    case StoreChange::AddEntry: {
-        if (newSlot == nullptr) break;
-        const int k = *newSlot - 1;
-        if (k < 0 || k >= SlotCount) break;
-        *newSlot = static_cast<int16_t>(
-            PlaceEntry(wall, LinerStore.Names[k], LinerStore.Lines[k], LinerStore.Colors[k]));
-        break;
-    }
-    }
+// What a save does to the wall it finds on disk: a change, or a new entry.
+struct Edit {
+    StoreChange change = StoreChange::Rewrite;
+    const WallEntry* entry = nullptr;
+};
+
+// The edit applied to a wall; the slot of a new entry, else 0.
+int Apply(const Edit& edit, LinerStoreRecord& wall) {
+    if (edit.entry) return PlaceEntry(wall, *edit.entry);
+    if (edit.change == StoreChange::ScrollIfFull && FirstFreeSlot(wall) == 0) ScrollSlots(wall);
+    return 0;
 }
 
 bool SameBytes(const LinerStoreRecord& a, const LinerStoreRecord& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The wall in memory as it stands without the caller's new entry: what is
-// taken for the file's content when there is no file.
-LinerStoreRecord WithoutNewEntry(StoreChange change, const int16_t* newSlot) {
-    LinerStoreRecord wall = LinerStore;
-    const int k = newSlot ? *newSlot - 1 : -1;
-    if (change == StoreChange::AddEntry && k >= 0 && k < SlotCount) {
-        wall.Names[k] = "";
-        wall.Lines[k] = "";
-        wall.Colors[k] = "";
-    }
-    return wall;
-}
-
 struct Reading {
     LinerStoreRecord disk; // the wall on disk, or in memory when there is no file
-    LinerStoreRecord next; // with the change applied
+    LinerStoreRecord next; // with the edit applied
+    int slot;              // where a new entry went
     bool unchanged;        // next is exactly what the file holds already
 };
 
-Reading ReadAndChange(const std::string& path, StoreChange change, int16_t* newSlot) {
+Reading ReadAndChange(const std::string& path, const Edit& edit) {
     Reading r;
     bool exact = false;
-    if (!pc::ReadWholeFile(path, &r.disk, sizeof r.disk, &exact))
-        r.disk = WithoutNewEntry(change, newSlot);
+    if (!pc::ReadWholeFile(path, &r.disk, sizeof r.disk, &exact)) r.disk = LinerStore;
     r.next = r.disk;
-    Apply(change, r.next, newSlot);
+    r.slot = Apply(edit, r.next);
     r.unchanged = exact && SameBytes(r.next, r.disk);
     return r;
+}
+
+StoreSaveResult Save(const WallFiles& files, const Edit& edit) {
+    {
+        // A look without the lock: a wall that needs no writing needs no lock.
+        const Reading look = ReadAndChange(files.store, edit);
+        if (look.unchanged) {
+            LinerStore = look.next;
+            return {StoreSaved::Unchanged, 0, look.slot};
+        }
+    }
+    const bool rewrite = !edit.entry && edit.change == StoreChange::Rewrite;
+    const pc::FileLock lock = pc::LockFileWithin(files.lock, rewrite ? 0 : StoreLockWaitMs, [] {
+        if (StoreWaitStep) StoreWaitStep();
+    });
+    // A file system without record locks still gets the re-read and the
+    // whole-file replacement.
+    const Reading now = ReadAndChange(files.store, edit);
+    StoreSaveResult result{StoreSaved::Unchanged, 0, now.slot};
+    if (lock.Busy()) {
+        result = {StoreSaved::Busy, 0, 0};
+    } else if (!now.unchanged) {
+        if (lock.Held()) pc::RemoveLeftoverTemporaries(files.store);
+        if (pc::ReplaceWholeFile(files.store, &now.next, sizeof now.next))
+            result.outcome = StoreSaved::Written;
+        else
+            result = {StoreSaved::Failed, errno, 0};
+    }
+    // A new entry that did not go onto the wall is not shown as if it had.
+    LinerStore = edit.entry && !result.Saved() ? now.disk : now.next;
+    return result;
 }
 
 } // namespace
 
 void (*StoreWaitStep)() = nullptr;
 
-StoreSaveResult SaveStore(StoreChange change, int16_t* newSlot) {
-    const std::string path = pc::HostPath(StorePath());
-    {
-        // A look without the lock: a wall that needs no writing needs no lock.
-        int16_t slot = newSlot ? *newSlot : 0;
-        const Reading look = ReadAndChange(path, change, &slot);
-        if (look.unchanged) {
-            LinerStore = look.next;
-            return {StoreSaved::Unchanged, 0};
-        }
-    }
-    const int waitMs = change == StoreChange::Rewrite ? 0 : StoreLockWaitMs;
-    const std::string lockPath = pc::HostPath(kit::DoorState.ProgramDir.str() + StoreLockName);
-    const pc::FileLock lock = pc::LockFileWithin(lockPath, waitMs, [] {
-        if (StoreWaitStep) StoreWaitStep();
-    });
-    // A file system without record locks still gets the re-read and the
-    // whole-file replacement.
-    const Reading now = ReadAndChange(path, change, newSlot);
-    StoreSaveResult result{StoreSaved::Unchanged, 0};
-    if (lock.Busy()) {
-        result = {StoreSaved::Busy, 0};
-    } else if (!now.unchanged) {
-        if (lock.Held()) pc::RemoveLeftoverTemporaries(path);
-        if (pc::ReplaceWholeFile(path, &now.next, sizeof now.next))
-            result = {StoreSaved::Written, 0};
-        else
-            result = {StoreSaved::Failed, errno};
-    }
-    // A new entry that did not go onto the wall is not shown as if it had.
-    LinerStore = change == StoreChange::AddEntry && !result.Saved() ? now.disk : now.next;
-    return result;
+StoreSaveResult SaveStore(const WallFiles& files, StoreChange change) {
+    return Save(files, {change, nullptr});
+}
+
+StoreSaveResult SaveEntry(const WallFiles& files, const WallEntry& entry) {
+    return Save(files, {StoreChange::Rewrite, &entry});
 }
 
 } // namespace liner

@@ -65,8 +65,8 @@ TEST_F(WallBytes, EverySaveWritesTheBytesTheDoorHasAlwaysWritten) {
     const std::string save = "\r\r\x1b";
     const std::vector<Session> sessions = {
         {"edits, colours and a refused fifth digit",
-         name + "Hello wor" + Left() + Left() + Left() + "\x08" + Delete() + Up() + "xyz" +
-             Down() + Down() + "123456" + save,
+         name + "Hello wor" + Left() + Left() + Left() + "\x08" + Delete() + Up() + "xyz" + Down() +
+             Down() + "123456" + save,
          nullptr},
         {"a long line taken back to a short one",
          handle + "A long line that goes on and on" + std::string(26, '\x7f') + "short" + save,
@@ -94,8 +94,7 @@ TEST_F(WallBytes, EverySaveWritesTheBytesTheDoorHasAlwaysWritten) {
         {"a line longer than the store keeps",
          name + std::string(70, 'w') + std::string(3, '\x7f') + "end" + save,
          [this] { SetLengthLines(80); }},
-        {"and one more on the same wall", handle + "last" + save,
-         [this] { SetLengthLines(58); }},
+        {"and one more on the same wall", handle + "last" + save, [this] { SetLengthLines(58); }},
     };
     std::string made;
     for (const Session& s : sessions) {
