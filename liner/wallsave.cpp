@@ -7,6 +7,7 @@
 #include "liner/screenpos.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
+#include "platform/runtime/dos.h"
 #include "records/doorfiles.h"
 
 #include <algorithm>
@@ -37,6 +38,24 @@ void ShowOnPromptBar(const std::string& text) {
 
 } // namespace
 
+uint16_t NodeNumber() {
+    const std::string node = pc::ParamStr(1);
+    if (node.empty() || node.size() > 5 ||
+        !std::all_of(node.begin(), node.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int n = std::stoi(node);
+    return static_cast<uint16_t>(n <= 65535 ? n : 0);
+}
+
+LineFacts ThisSave() {
+    const pc::UtcReading now = pc::TheClock().Utc();
+    LineFacts facts;
+    facts.savedUtc = now.seconds;
+    facts.utcOffset = now.offsetMinutes;
+    facts.node = NodeNumber();
+    return facts;
+}
+
 std::string NotSavedText(const StoreSaveResult& result) {
     std::string why = "the wall is busy on another node";
     if (result.outcome == StoreSaved::Failed) {
@@ -47,7 +66,7 @@ std::string NotSavedText(const StoreSaveResult& result) {
 }
 
 bool SaveNewLine() {
-    const StoreSaveResult result = SaveEntry(DoorWallFiles(), LinerState.NewEntry);
+    const StoreSaveResult result = SaveEntry(DoorWallFiles(), LinerState.NewEntry, ThisSave());
     if (result.Saved()) {
         LinerState.NewSlot = static_cast<int16_t>(result.slot);
         return true;

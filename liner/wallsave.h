@@ -20,6 +20,11 @@ std::string NotSavedText(const StoreSaveResult& result);
 // True once a line of this visit could not be saved.
 bool LineNotSaved();
 
+// What the history keeps of a line saved now: the time and this node (the
+// door's first parameter, when it is a number).
+LineFacts ThisSave();
+uint16_t NodeNumber();
+
 // How long the text stays on the prompt bar before the menu comes back.
 constexpr int NotSavedShowMs = 3000;
 

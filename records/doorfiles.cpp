@@ -65,7 +65,8 @@ WallFiles DoorWallFiles() {
     // Each name on its own: an existing file is found whatever the case of
     // its name, as DOS finds it.
     const std::string dir = WallDirectory();
-    return {pc::HostPath(dir + StoreFileName), pc::HostPath(dir + StoreLockName)};
+    return {pc::HostPath(dir + StoreFileName), pc::HostPath(dir + StoreLockName),
+            pc::HostPath(dir + HistoryFileName)};
 }
 std::string StorePath() {
     return WallDirectory() + StoreFileName;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace liner {
 
@@ -31,15 +32,18 @@ static_assert(offsetof(LinerStoreRecord, Colors) == 1196);
 // The wall as last read from (or written to) vexline.dat.
 extern LinerStoreRecord LinerStore;
 
-// The wall's files: host paths of vexline.dat and of vexline.lck, the lock
-// that its writers take in turn.
+// The wall's files: host paths of vexline.dat, of vexline.lck (the lock that
+// its writers take in turn) and of the wall's history (history.h; empty:
+// the wall keeps none).
 struct WallFiles {
     std::string store;
     std::string lock;
+    std::string history;
 };
 
 constexpr const char* StoreFileName = "vexline.dat";
 constexpr const char* StoreLockName = "vexline.lck";
+constexpr const char* HistoryFileName = "vexline.hst";
 
 // The wall's files in a directory (a host path, with or without its
 // closing slash).
@@ -57,6 +61,29 @@ struct WallEntry {
 // Slot (1..13) of a wall, whole.
 WallEntry SlotEntry(const LinerStoreRecord& store, int slot);
 
+// What the history keeps of a line besides its texts.
+struct LineFacts {
+    int64_t savedUtc = 0;  // seconds since 1970-01-01 00:00 UTC
+    int16_t utcOffset = 0; // minutes: local time minus UTC at the save
+    uint16_t node = 0;     // the node that saved it; 0 for a tool
+    uint8_t flags = 0;     // the history's flags (history.h)
+    std::string origin;    // the BBS it came from; empty: this one
+};
+
+// A line to add: its entry and its facts.
+struct NewLine {
+    WallEntry entry;
+    LineFacts facts;
+};
+
+// A sysop's removal or putting back of a line of the history.
+struct Moderation {
+    uint32_t number = 0; // the line in the history (1 the first saved)
+    bool remove = true;  // false: put it back
+    std::string by;      // who
+    LineFacts when;      // when (savedUtc, utcOffset) and from which node
+};
+
 // What a save does to the wall that is on disk at that moment. Every save
 // takes the store's lock, reads the file again, applies the change and
 // replaces the file whole, so no entry saved by another node is lost and no
@@ -68,10 +95,11 @@ enum class StoreChange {
 
 // How a save ended.
 enum class StoreSaved : uint8_t {
-    Written,   // the file now holds the changed wall
-    Unchanged, // the file already held it, byte for byte; nothing was written
-    Busy,      // another node kept the lock for the whole wait; nothing was written
-    Failed,    // the file could not be written (the disk full, no permission)
+    Written,    // the file now holds the changed wall
+    Unchanged,  // the file already held it, byte for byte; nothing was written
+    Busy,       // another node kept the lock for the whole wait; nothing was written
+    Failed,     // the file could not be written (the disk full, no permission)
+    NoSuchLine, // a moderation named a line the history does not hold
 };
 
 struct StoreSaveResult {
@@ -96,9 +124,32 @@ StoreSaveResult SaveStore(const WallFiles& files, StoreChange change = StoreChan
 
 // Places a new entry into the first free slot of the wall on disk,
 // scrolling a full wall first, and saves it as SaveStore does with a
-// change. An entry that could not be written is not in LinerStore
-// afterwards.
-StoreSaveResult SaveEntry(const WallFiles& files, const WallEntry& entry);
+// change; in the same locked save the line goes into the history (when the
+// files name one), before the wall is replaced, so a line on the wall is
+// always in the history. An entry that could not be written is not in
+// LinerStore afterwards. A history that cannot be written does not stop
+// the save; what is wrong with it goes to StoreNote.
+StoreSaveResult SaveEntry(const WallFiles& files, const WallEntry& entry, const LineFacts& facts);
+// The same for several lines in one save, in their order (an import).
+StoreSaveResult SaveEntries(const WallFiles& files, const std::vector<NewLine>& lines);
+// Removes a line of the history from everywhere it is shown, or puts it
+// back, in one locked save with the wall: a removed line leaves the wall at
+// once and the next-newest line still shown fills its place; a line put
+// back returns to the wall when it is among the 13 newest shown. Needs a
+// history that can be written (Failed otherwise).
+StoreSaveResult ModerateLine(const WallFiles& files, const Moderation& moderation);
+
+// The steps of a save that changes the history, in their order, for tests
+// that end a save at each of them: the lock taken, the history's records
+// written, the history on disk, the wall replaced.
+enum class StoreStep { Locked, HistoryWritten, HistorySynced, WallWritten };
+// Called at each step when set (tests only).
+extern void (*StoreStepHook)(StoreStep step);
+
+// What a save found wrong with the history (a damaged header, damaged
+// lines, a file that cannot be written) and what it repaired, for the
+// debug log. The door sends it to the kit's debug log; null: nowhere.
+extern void (*StoreNote)(std::string_view text);
 
 // The longest a save waits for another node's lock.
 constexpr int StoreLockWaitMs = 10000;

@@ -8,8 +8,14 @@
 // menu cycle costs one read.
 #include "records/linerstore.h"
 
+#include "kit/state/debuglog.h"
 #include "platform/files/filelock.h"
 #include "platform/files/wholefile.h"
+#include "records/history.h"
+#include "records/wallsync.h"
+
+#include <algorithm>
+#include <limits>
 
 #include <cerrno>
 #include <cstring>
@@ -60,86 +66,198 @@ WallEntry SlotEntry(const LinerStoreRecord& store, int slot) {
 WallFiles WallFilesIn(std::string_view directory) {
     std::string dir(directory);
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    return {dir + StoreFileName, dir + StoreLockName};
+    return {dir + StoreFileName, dir + StoreLockName, dir + HistoryFileName};
 }
 
 namespace {
 
-// What a save does to the wall it finds on disk: a change, or a new entry.
+// What a save does: a change of the wall it finds on disk, new lines, or a
+// moderation.
 struct Edit {
     StoreChange change = StoreChange::Rewrite;
-    const WallEntry* entry = nullptr;
-};
+    const std::vector<NewLine>* lines = nullptr;
+    const Moderation* moderation = nullptr;
 
-// The edit applied to a wall; the slot of a new entry, else 0.
-int Apply(const Edit& edit, LinerStoreRecord& wall) {
-    if (edit.entry) return PlaceEntry(wall, *edit.entry);
-    if (edit.change == StoreChange::ScrollIfFull && FirstFreeSlot(wall) == 0) ScrollSlots(wall);
-    return 0;
-}
+    bool TouchesHistory() const { return lines || moderation; }
+};
 
 bool SameBytes(const LinerStoreRecord& a, const LinerStoreRecord& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-struct Reading {
-    LinerStoreRecord disk; // the wall on disk, or in memory when there is no file
-    LinerStoreRecord next; // with the edit applied
-    int slot;              // where a new entry went
-    bool unchanged;        // next is exactly what the file holds already
-};
+// The wall on disk, or in memory when there is no file; exact tells whether
+// the file holds exactly one wall.
+LinerStoreRecord ReadWall(const std::string& path, bool& exact) {
+    LinerStoreRecord wall;
+    exact = false;
+    if (!pc::ReadWholeFile(path, &wall, sizeof wall, &exact)) wall = LinerStore;
+    return wall;
+}
 
-Reading ReadAndChange(const std::string& path, const Edit& edit) {
-    Reading r;
-    bool exact = false;
-    if (!pc::ReadWholeFile(path, &r.disk, sizeof r.disk, &exact)) r.disk = LinerStore;
-    r.next = r.disk;
-    r.slot = Apply(edit, r.next);
-    r.unchanged = exact && SameBytes(r.next, r.disk);
-    return r;
+void Step(StoreStep step) {
+    if (StoreStepHook) StoreStepHook(step);
+}
+
+void Note(const std::string& text) {
+    if (StoreNote && !text.empty()) StoreNote(text);
+}
+
+// The change of a save that has no lines and no moderation.
+void ApplyChange(StoreChange change, LinerStoreRecord& wall) {
+    if (change == StoreChange::ScrollIfFull && FirstFreeSlot(wall) == 0) ScrollSlots(wall);
+}
+
+// The new lines: into the history (when it is open and takes them) and
+// onto the wall. Each record names the wall on disk, so that the next save
+// can complete this one if it is killed before its wall is written.
+int AddLines(HistoryFile& history, const std::vector<NewLine>& lines, uint32_t diskCheck,
+             NumberedWall& w) {
+    int slot = 0;
+    bool writing = history.IsOpen();
+    for (const NewLine& line : lines) {
+        uint32_t number = 0;
+        if (writing) {
+            HistoryRecord r = MakeRecord(line.entry, line.facts);
+            r.MsgSerial = NextSerial(history, line.facts.savedUtc);
+            r.WallBefore = diskCheck;
+            SealRecord(r);
+            number = history.Append(r);
+            writing = number != 0;
+        }
+        slot = PlaceNumbered(w, line.entry, number);
+    }
+    return slot;
+}
+
+// Marks the line removed or put back. False when there is no such line.
+bool Moderate(HistoryFile& history, const Moderation& m, NumberedWall& w) {
+    HistoryEntry e;
+    if (!history.Read(m.number, e) || !e.intact) return false;
+    HistoryRecord r = e.record;
+    r.Flags = static_cast<uint8_t>(m.remove ? (r.Flags | HistoryRemoved) & ~HistoryRestored
+                                            : (r.Flags & ~HistoryRemoved) | HistoryRestored);
+    r.ModeratedUtc = static_cast<uint32_t>(
+        std::clamp<int64_t>(m.when.savedUtc, 0, std::numeric_limits<uint32_t>::max()));
+    r.ModeratedBy = m.by;
+    SealRecord(r);
+    if (!history.Rewrite(m.number, r)) return false;
+    if (m.remove)
+        TakeOffWall(history, w, m.number);
+    else
+        PutBackOnWall(w, {m.number, true, r});
+    return true;
 }
 
 StoreSaveResult Save(const WallFiles& files, const Edit& edit) {
-    {
+    if (!edit.TouchesHistory()) {
         // A look without the lock: a wall that needs no writing needs no lock.
-        const Reading look = ReadAndChange(files.store, edit);
-        if (look.unchanged) {
-            LinerStore = look.next;
-            return {StoreSaved::Unchanged, 0, look.slot};
+        bool exact = false;
+        LinerStoreRecord next = ReadWall(files.store, exact);
+        const LinerStoreRecord disk = next;
+        ApplyChange(edit.change, next);
+        if (exact && SameBytes(next, disk)) {
+            LinerStore = next;
+            return {StoreSaved::Unchanged, 0, 0};
         }
     }
-    const bool rewrite = !edit.entry && edit.change == StoreChange::Rewrite;
+    const bool rewrite = !edit.TouchesHistory() && edit.change == StoreChange::Rewrite;
     const pc::FileLock lock = pc::LockFileWithin(files.lock, rewrite ? 0 : StoreLockWaitMs, [] {
         if (StoreWaitStep) StoreWaitStep();
     });
     // A file system without record locks still gets the re-read and the
     // whole-file replacement.
-    const Reading now = ReadAndChange(files.store, edit);
-    StoreSaveResult result{StoreSaved::Unchanged, 0, now.slot};
+    bool exact = false;
+    const LinerStoreRecord disk = ReadWall(files.store, exact);
     if (lock.Busy()) {
-        result = {StoreSaved::Busy, 0, 0};
-    } else if (!now.unchanged) {
+        LinerStoreRecord next = disk;
+        if (!edit.TouchesHistory()) ApplyChange(edit.change, next);
+        LinerStore = next;
+        return {StoreSaved::Busy, 0, 0};
+    }
+
+    Step(StoreStep::Locked);
+    NumberedWall w{disk, {}};
+    HistoryFile history;
+    StoreSaveResult result{StoreSaved::Unchanged, 0, 0};
+    if (edit.TouchesHistory() && !files.history.empty()) {
+        LineFacts found = edit.moderation       ? edit.moderation->when
+                          : edit.lines->empty() ? LineFacts{}
+                                                : edit.lines->front().facts;
+        found.flags = 0;
+        found.origin.clear();
+        if (history.OpenToWrite(files.history, files.store)) {
+            w = NumberWall(history, disk);
+            if (!BringInStep(history, w, found)) {
+                w = {disk, {}};
+                history.Undo();
+            }
+        }
+    }
+    if (edit.moderation) {
+        if (!history.IsOpen()) {
+            Note("History: " + history.Problem());
+            LinerStore = disk;
+            return {StoreSaved::Failed, history.Error(), 0};
+        }
+        if (!Moderate(history, *edit.moderation, w)) {
+            Note("History: " + history.Problem());
+            history.Undo();
+            LinerStore = disk;
+            return {StoreSaved::NoSuchLine, 0, 0};
+        }
+    } else if (edit.lines) {
+        result.slot = AddLines(history, *edit.lines, WallCheck(disk), w);
+    } else {
+        ApplyChange(edit.change, w.wall);
+    }
+    // The history first: whatever the wall shows is in it before it shows.
+    if (history.IsOpen()) {
+        Step(StoreStep::HistoryWritten);
+        history.Sync();
+        Step(StoreStep::HistorySynced);
+    }
+
+    if (!(exact && SameBytes(w.wall, disk))) {
         if (lock.Held()) pc::RemoveLeftoverTemporaries(files.store);
-        if (pc::ReplaceWholeFile(files.store, &now.next, sizeof now.next))
+        if (pc::ReplaceWholeFile(files.store, &w.wall, sizeof w.wall))
             result.outcome = StoreSaved::Written;
         else
             result = {StoreSaved::Failed, errno, 0};
     }
+    if (result.outcome == StoreSaved::Written) Step(StoreStep::WallWritten);
+    if (history.IsOpen()) {
+        if (result.Saved())
+            history.Keep();
+        else
+            history.Undo(); // the wall did not change: neither does its history
+    }
+    if (!history.Problem().empty()) Note("History: " + history.Problem());
     // A new entry that did not go onto the wall is not shown as if it had.
-    LinerStore = edit.entry && !result.Saved() ? now.disk : now.next;
+    LinerStore = edit.TouchesHistory() && !result.Saved() ? disk : w.wall;
     return result;
 }
 
 } // namespace
 
 void (*StoreWaitStep)() = nullptr;
+void (*StoreStepHook)(StoreStep) = nullptr;
+void (*StoreNote)(std::string_view text) = kit::WriteLog;
 
 StoreSaveResult SaveStore(const WallFiles& files, StoreChange change) {
-    return Save(files, {change, nullptr});
+    return Save(files, {change, nullptr, nullptr});
 }
 
-StoreSaveResult SaveEntry(const WallFiles& files, const WallEntry& entry) {
-    return Save(files, {StoreChange::Rewrite, &entry});
+StoreSaveResult SaveEntry(const WallFiles& files, const WallEntry& entry, const LineFacts& facts) {
+    const std::vector<NewLine> lines{{entry, facts}};
+    return Save(files, {StoreChange::Rewrite, &lines, nullptr});
+}
+
+StoreSaveResult SaveEntries(const WallFiles& files, const std::vector<NewLine>& lines) {
+    return Save(files, {StoreChange::Rewrite, &lines, nullptr});
+}
+
+StoreSaveResult ModerateLine(const WallFiles& files, const Moderation& moderation) {
+    return Save(files, {StoreChange::Rewrite, nullptr, &moderation});
 }
 
 } // namespace liner

@@ -9,6 +9,7 @@ set -euo pipefail
 VEX_RUNTIME_PACKAGES=(
   build-essential cmake pkg-config
   libncurses-dev                       # the sysop's terminal
+  zlib1g-dev                           # the CRC-32 of the wall's history
 )
 
 # Everything else the test command builds and runs: vexad, the tests and

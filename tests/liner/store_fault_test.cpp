@@ -6,7 +6,9 @@
 #include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
 #include "records/doorfiles.h"
+#include "records/history.h"
 #include "records/linerstore.h"
+#include "records/wallsync.h"
 #include "tests/kit/fixtures.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +73,7 @@ class StoreFault : public ::testing::Test {
         pending.Line = "line of " + name;
         pending.Colors = "\x0B";
     }
-    liner::StoreSaveResult Add() const { return liner::SaveEntry(Files(), pending); }
+    liner::StoreSaveResult Add() const { return liner::SaveEntry(Files(), pending, {}); }
     // Another node that takes the wall's lock and keeps it.
     void HoldLockElsewhere() {
         int ready[2];
@@ -197,9 +199,9 @@ TEST_F(StoreFault, TheLockHolderRemovesTemporaryFilesOfKilledSaves) {
         kittest::WriteBytes(home + "/" + name, "not ours");
     NewEntry("Mine");
     EXPECT_EQ(Add().outcome, StoreSaved::Written);
-    EXPECT_EQ(Entries(),
-              (std::vector<std::string>{".vexline.cfg.AbC123", ".vexline.dat.long1234",
-                                        "vexline.dat", "vexline.dat.AbC123", "vexline.lck"}));
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".vexline.cfg.AbC123", ".vexline.dat.long1234",
+                                                   "vexline.dat", "vexline.dat.AbC123",
+                                                   "vexline.hst", "vexline.lck"}));
 }
 
 TEST_F(StoreFault, AFullDiskIsAFailedSaveAndKeepsTheOldWall) {
@@ -236,8 +238,9 @@ TEST_F(StoreFault, AFullDiskIsAFailedSaveAndKeepsTheOldWall) {
 }
 
 // Eight nodes save at once while some of them are killed at random moments:
-// every save that returned is on the wall, the file is always a whole wall,
-// and the next save leaves no temporary file.
+// every save that returned is on the wall, the file is always a whole wall
+// whose every line is in a whole history, and the next save leaves no
+// temporary file.
 TEST_F(StoreFault, SaversKilledAtRandomLoseNoCompletedLine) {
     constexpr int Savers = 8, Rounds = 60;
     std::mt19937 rng(12345);
@@ -304,6 +307,12 @@ TEST_F(StoreFault, SaversKilledAtRandomLoseNoCompletedLine) {
             EXPECT_TRUE(onWall.count(k)) << "completed save of S" << k << " lost, round " << round;
         for (const auto& e : Entries())
             if (e.rfind(".vexline.dat.", 0) == 0) ++leftovers;
+        // The history is whole and holds every line of the wall.
+        liner::HistoryFile history;
+        ASSERT_TRUE(history.OpenToRead(home + "/vexline.hst")) << history.Problem();
+        EXPECT_EQ(history.Problem(), "") << "round " << round;
+        for (uint32_t n : liner::NumberWall(history, wall).numbers)
+            EXPECT_NE(n, 0u) << "a line of the wall is not in the history, round " << round;
 
         LinerStore = wall;
         NewEntry("Next");

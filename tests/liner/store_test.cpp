@@ -97,7 +97,7 @@ TEST_F(Store, AnEntryAnotherNodeSavedMeanwhileIsKept) {
     LinerStore = Wall(2); // what this node read when it drew the wall
     WriteDisk(Wall(3));   // another node has added N3 since
     // This caller's entry would have gone into slot 3 of the wall it saw.
-    EXPECT_EQ(liner::SaveEntry(Files(), NewEntry("Mine")).slot, 4);
+    EXPECT_EQ(liner::SaveEntry(Files(), NewEntry("Mine"), {}).slot, 4);
     EXPECT_EQ(Names(Disk()), (std::vector<std::string>{"N1", "N2", "N3", "Mine"}));
     EXPECT_EQ(Disk().Colors[3].str(), "\x0B\x0C");
     EXPECT_EQ(Names(LinerStore), Names(Disk()));
@@ -106,7 +106,7 @@ TEST_F(Store, AnEntryAnotherNodeSavedMeanwhileIsKept) {
 TEST_F(Store, AnEntryForAWallThatFilledMeanwhileScrollsIt) {
     LinerStore = Wall(12);
     WriteDisk(Wall(13));
-    liner::SaveEntry(Files(), NewEntry("Mine"));
+    liner::SaveEntry(Files(), NewEntry("Mine"), {});
     LinerStoreRecord d = Disk();
     EXPECT_EQ(d.Names[0].str(), "N2");
     EXPECT_EQ(d.Names[11].str(), "N13");
@@ -167,7 +167,7 @@ TEST_F(Store, ASaveWaitsForTheLockAndPlacesItsEntryIntoWhatIsOnDiskThen) {
     }
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1);
-    liner::SaveEntry(Files(), NewEntry("Mine"));
+    liner::SaveEntry(Files(), NewEntry("Mine"), {});
     int status = 0;
     waitpid(other, &status, 0);
     EXPECT_EQ(WEXITSTATUS(status), 0);
