@@ -13,6 +13,7 @@
 #include "kit/terminal/showfile.h"
 #include "liner/leave.h"
 #include "liner/linerstate.h"
+#include "liner/pager.h"
 #include "liner/screenpos.h"
 #include "liner/wall.h"
 #include "liner/wallsave.h"
@@ -162,8 +163,24 @@ void ShowHelp() {
     console::RestartPending = true;
 }
 
+namespace {
+
+// The history's pages; Esc there brings the main screen back whole.
+void ShowHistoryPages() {
+    ShowHistory();
+    LinerState.LastKey = 0;
+    console::RestartPending = true;
+}
+
+} // namespace
+
 void MainMenu() {
-    LinerState.LastKey = ReadKey();
+    bool extended = false;
+    LinerState.LastKey = console::ReadDoorKey(extended);
+    if (!extended && (LinerState.LastKey == HistoryKey || LinerState.LastKey == 'H')) {
+        ShowHistoryPages();
+        return;
+    }
     switch (LinerState.LastKey) {
     case GraveAccent:
         // The caller's name as the drop-file reader read it: the kit's copy.

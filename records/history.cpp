@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -105,6 +106,52 @@ std::string RecordColors(const HistoryRecord& r) {
     for (size_t i = 0; i < colors.size(); ++i)
         colors[i] = static_cast<char>(i % 2 ? r.Colors[i / 2] >> 4 : r.Colors[i / 2] & 0x0F);
     return colors;
+}
+
+namespace {
+
+struct LocalMoment {
+    int year;
+    unsigned month, day, hour, minute, second;
+};
+
+LocalMoment LocalOf(int64_t utc, int16_t offsetMinutes) {
+    using namespace std::chrono;
+    const int64_t local = utc + int64_t(offsetMinutes) * 60;
+    const int64_t days = local >= 0 ? local / 86400 : (local - 86399) / 86400;
+    const int64_t secs = local - days * 86400;
+    const year_month_day d{sys_days{std::chrono::days{days}}};
+    return {static_cast<int>(d.year()),
+            static_cast<unsigned>(d.month()),
+            static_cast<unsigned>(d.day()),
+            static_cast<unsigned>(secs / 3600),
+            static_cast<unsigned>(secs / 60 % 60),
+            static_cast<unsigned>(secs % 60)};
+}
+
+std::string Printed(const char* format, auto... values) {
+    char text[40];
+    std::snprintf(text, sizeof text, format, values...);
+    return text;
+}
+
+} // namespace
+
+std::string SavedDate(const HistoryRecord& r) {
+    const LocalMoment m = LocalOf(r.SavedUtc, r.UtcOffset);
+    return Printed("%04d-%02u-%02u", m.year, m.month, m.day);
+}
+
+std::string SavedTime(const HistoryRecord& r) {
+    const LocalMoment m = LocalOf(r.SavedUtc, r.UtcOffset);
+    return Printed("%04d-%02u-%02u %02u:%02u", m.year, m.month, m.day, m.hour, m.minute);
+}
+
+std::string SavedIso(const HistoryRecord& r) {
+    const LocalMoment m = LocalOf(r.SavedUtc, r.UtcOffset);
+    const int off = r.UtcOffset < 0 ? -r.UtcOffset : r.UtcOffset;
+    return Printed("%04d-%02u-%02uT%02u:%02u:%02u%c%02d:%02d", m.year, m.month, m.day, m.hour,
+                   m.minute, m.second, r.UtcOffset < 0 ? '-' : '+', off / 60, off % 60);
 }
 
 WallEntry RecordEntry(const HistoryRecord& r) {
@@ -393,7 +440,14 @@ void HistoryFile::Undo() {
 
 // --- looking for shown lines ------------------------------------------------------------
 
-std::vector<HistoryEntry> ShownBackward(HistoryFile& history, uint32_t from, size_t n) {
+namespace {
+bool Counts(const HistoryEntry& e, WhichLines which) {
+    return e.intact && (which == WhichLines::Intact || RecordShown(e.record));
+}
+} // namespace
+
+std::vector<HistoryEntry> LinesBackward(HistoryFile& history, uint32_t from, size_t n,
+                                        WhichLines which) {
     std::vector<HistoryEntry> shown;
     from = std::min(from, history.Count());
     while (from >= 1 && shown.size() < n) {
@@ -401,13 +455,14 @@ std::vector<HistoryEntry> ShownBackward(HistoryFile& history, uint32_t from, siz
         std::vector<HistoryEntry> run = history.Read(first, from - first + 1);
         if (run.empty()) break;
         for (auto e = run.rbegin(); e != run.rend() && shown.size() < n; ++e)
-            if (e->intact && RecordShown(e->record)) shown.push_back(*e);
+            if (Counts(*e, which)) shown.push_back(*e);
         from = first - 1;
     }
     return shown;
 }
 
-std::vector<HistoryEntry> ShownForward(HistoryFile& history, uint32_t from, size_t n) {
+std::vector<HistoryEntry> LinesForward(HistoryFile& history, uint32_t from, size_t n,
+                                       WhichLines which) {
     std::vector<HistoryEntry> shown;
     from = std::max<uint32_t>(from, 1);
     while (from <= history.Count() && shown.size() < n) {
@@ -415,7 +470,7 @@ std::vector<HistoryEntry> ShownForward(HistoryFile& history, uint32_t from, size
         if (run.empty()) break;
         for (const HistoryEntry& e : run) {
             if (shown.size() >= n) break;
-            if (e.intact && RecordShown(e.record)) shown.push_back(e);
+            if (Counts(e, which)) shown.push_back(e);
         }
         from = run.back().number + 1;
     }

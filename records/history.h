@@ -114,6 +114,13 @@ inline bool RecordShown(const HistoryRecord& r) {
 // and text, and every character in the same colour.
 bool SameLine(const WallEntry& slot, const HistoryRecord& r);
 
+// When a line was saved, in the local time of its save: "YYYY-MM-DD" and
+// "YYYY-MM-DD hh:mm".
+std::string SavedDate(const HistoryRecord& r);
+std::string SavedTime(const HistoryRecord& r);
+// The same moment as ISO 8601 with its offset ("2026-12-23T12:00:00+01:00").
+std::string SavedIso(const HistoryRecord& r);
+
 // One line of the history as read: its number (1 for the first saved) and
 // its record; intact false when its bytes are damaged.
 struct HistoryEntry {
@@ -183,9 +190,21 @@ class HistoryFile {
     int64_t sizeAtCommit_ = 0;
 };
 
-// Up to n shown lines, newest first, from line `from` back toward line 1.
-std::vector<HistoryEntry> ShownBackward(HistoryFile& history, uint32_t from, size_t n);
-// Up to n shown lines, oldest first, from line `from` on toward the newest.
-std::vector<HistoryEntry> ShownForward(HistoryFile& history, uint32_t from, size_t n);
+// Which lines a reader looks at: those shown, or (the sysop's) every
+// intact line, removed ones included.
+enum class WhichLines { Shown, Intact };
+
+// Up to n lines, newest first, from line `from` back toward line 1.
+std::vector<HistoryEntry> LinesBackward(HistoryFile& history, uint32_t from, size_t n,
+                                        WhichLines which);
+// Up to n lines, oldest first, from line `from` on toward the newest.
+std::vector<HistoryEntry> LinesForward(HistoryFile& history, uint32_t from, size_t n,
+                                       WhichLines which);
+inline std::vector<HistoryEntry> ShownBackward(HistoryFile& history, uint32_t from, size_t n) {
+    return LinesBackward(history, from, n, WhichLines::Shown);
+}
+inline std::vector<HistoryEntry> ShownForward(HistoryFile& history, uint32_t from, size_t n) {
+    return LinesForward(history, from, n, WhichLines::Shown);
+}
 
 } // namespace liner
