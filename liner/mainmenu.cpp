@@ -92,13 +92,24 @@ int SubMenu(int first, int16_t& choice) {
     }
 }
 
+// A caller whose name (or the handle chosen) is on the sysop's banned list
+// sees the wall but cannot sign it.
+bool MaySign(std::string_view name) {
+    if (!NameBanned(DoorWallRules(), name)) return true;
+    ShowOnPromptBar(BannedText);
+    console::RestartPending = true;
+    return false;
+}
+
 void AddALine() {
     if (!LinerState.AddAllowed) return;
+    if (!MaySign(DoorExitInfo.Name.view())) return;
     ClearPromptBar();
     if (SubMenu(4, LinerState.SignChoice) == 1)
         LinerState.SignWithName = true;
     else
         LinerState.SignWithHandle = true;
+    if (LinerState.SignWithHandle && !MaySign(DoorExitInfo.Handle.view())) return;
     AddLine();
     ClearPromptBar();
     if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();

@@ -20,8 +20,8 @@ namespace {
 
 bool notSaved = false;
 
-// Shows the text on the prompt bar for NotSavedShowMs, the supervision
-// running meanwhile as in any other wait.
+} // namespace
+
 void ShowOnPromptBar(const std::string& text) {
     const int column = Config.XPos[LightbarPos], row = Config.YPos[LightbarPos];
     MoveTo(column, row);
@@ -34,17 +34,6 @@ void ShowOnPromptBar(const std::string& text) {
         kit::CheckStatus();
         pc::IdleSleep(static_cast<int>(std::min<int64_t>(until - now, pc::IdleSliceMs)));
     }
-}
-
-} // namespace
-
-uint16_t NodeNumber() {
-    const std::string node = pc::ParamStr(1);
-    if (node.empty() || node.size() > 5 ||
-        !std::all_of(node.begin(), node.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return 0;
-    const int n = std::stoi(node);
-    return static_cast<uint16_t>(n <= 65535 ? n : 0);
 }
 
 LineFacts ThisSave() {
@@ -66,6 +55,13 @@ std::string NotSavedText(const StoreSaveResult& result) {
 }
 
 bool SaveNewLine() {
+    if (!RefusedWordIn(DoorWallRules(), LinerState.NewEntry.Line.view()).empty()) {
+        notSaved = true;
+        kit::WriteLog("Wall not saved: the line holds a refused word");
+        ShowOnPromptBar(RefusedText);
+        LinerState.AddAllowed = true; // another line may do
+        return false;
+    }
     const StoreSaveResult result = SaveEntry(DoorWallFiles(), LinerState.NewEntry, ThisSave());
     if (result.Saved()) {
         LinerState.NewSlot = static_cast<int16_t>(result.slot);

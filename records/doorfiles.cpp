@@ -7,6 +7,7 @@
 #include "platform/runtime/runtime.h"
 #include "records/linerstore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -68,6 +69,19 @@ WallFiles DoorWallFiles() {
     return {pc::HostPath(dir + StoreFileName), pc::HostPath(dir + StoreLockName),
             pc::HostPath(dir + HistoryFileName)};
 }
+WallRules DoorWallRules() {
+    return LoadWallRules(pc::HostPath(kit::DoorState.ProgramDir.str()));
+}
+
+uint16_t NodeNumber() {
+    const std::string node = pc::ParamStr(1);
+    if (node.empty() || node.size() > 5 ||
+        !std::all_of(node.begin(), node.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int n = std::stoi(node);
+    return static_cast<uint16_t>(n <= 65535 ? n : 0);
+}
+
 std::string StorePath() {
     return WallDirectory() + StoreFileName;
 }

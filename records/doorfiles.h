@@ -6,6 +6,7 @@
 #include "records/configra.h"
 #include "records/configrecord.h"
 #include "records/linerstore.h"
+#include "records/wallrules.h"
 
 namespace liner {
 
@@ -27,6 +28,13 @@ void LoadFiles();
 std::string WallDirectory();
 // The wall's files, host paths.
 WallFiles DoorWallFiles();
+
+// The sysop's rules (banned names, refused words) next to vexline.cfg.
+WallRules DoorWallRules();
+
+// This node's number for the history: the door's first parameter, when it
+// is a number of 1 to 65535; 0 otherwise.
+uint16_t NodeNumber();
 
 // Full DOS names of the door's files.
 std::string StorePath();
