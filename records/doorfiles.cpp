@@ -67,7 +67,7 @@ WallFiles DoorWallFiles() {
     // its name, as DOS finds it.
     const std::string dir = WallDirectory();
     return {pc::HostPath(dir + StoreFileName), pc::HostPath(dir + StoreLockName),
-            pc::HostPath(dir + HistoryFileName)};
+            pc::HostPath(dir + HistoryFileName), pc::HostPath(dir + ExportSettingsFileName)};
 }
 WallRules DoorWallRules() {
     return LoadWallRules(pc::HostPath(kit::DoorState.ProgramDir.str()));

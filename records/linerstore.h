@@ -33,17 +33,20 @@ static_assert(offsetof(LinerStoreRecord, Colors) == 1196);
 extern LinerStoreRecord LinerStore;
 
 // The wall's files: host paths of vexline.dat, of vexline.lck (the lock that
-// its writers take in turn) and of the wall's history (history.h; empty:
-// the wall keeps none).
+// its writers take in turn), of the wall's history (history.h; empty: the
+// wall keeps none) and of the settings that name the web export's files
+// (wallexport.h; empty: none).
 struct WallFiles {
     std::string store;
     std::string lock;
     std::string history;
+    std::string exportSettings;
 };
 
 constexpr const char* StoreFileName = "vexline.dat";
 constexpr const char* StoreLockName = "vexline.lck";
 constexpr const char* HistoryFileName = "vexline.hst";
+constexpr const char* ExportSettingsFileName = "vexline-export.txt";
 
 // The wall's files in a directory (a host path, with or without its
 // closing slash).
@@ -132,6 +135,9 @@ StoreSaveResult SaveStore(const WallFiles& files, StoreChange change = StoreChan
 StoreSaveResult SaveEntry(const WallFiles& files, const WallEntry& entry, const LineFacts& facts);
 // The same for several lines in one save, in their order (an import).
 StoreSaveResult SaveEntries(const WallFiles& files, const std::vector<NewLine>& lines);
+// After every save that changed the wall or its history, the web export is
+// written anew when the files' export settings name its files.
+//
 // Removes a line of the history from everywhere it is shown, or puts it
 // back, in one locked save with the wall: a removed line leaves the wall at
 // once and the next-newest line still shown fills its place; a line put

@@ -12,9 +12,11 @@
 #include "platform/files/filelock.h"
 #include "platform/files/wholefile.h"
 #include "records/history.h"
+#include "records/wallexport.h"
 #include "records/wallsync.h"
 
 #include <algorithm>
+#include <ctime>
 #include <limits>
 
 #include <cerrno>
@@ -66,7 +68,8 @@ WallEntry SlotEntry(const LinerStoreRecord& store, int slot) {
 WallFiles WallFilesIn(std::string_view directory) {
     std::string dir(directory);
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    return {dir + StoreFileName, dir + StoreLockName, dir + HistoryFileName};
+    return {dir + StoreFileName, dir + StoreLockName, dir + HistoryFileName,
+            dir + ExportSettingsFileName};
 }
 
 namespace {
@@ -148,7 +151,7 @@ bool Moderate(HistoryFile& history, const Moderation& m, NumberedWall& w) {
     return true;
 }
 
-StoreSaveResult Save(const WallFiles& files, const Edit& edit) {
+StoreSaveResult SaveLocked(const WallFiles& files, const Edit& edit) {
     if (!edit.TouchesHistory()) {
         // A look without the lock: a wall that needs no writing needs no lock.
         bool exact = false;
@@ -234,6 +237,20 @@ StoreSaveResult Save(const WallFiles& files, const Edit& edit) {
     if (!history.Problem().empty()) Note("History: " + history.Problem());
     // A new entry that did not go onto the wall is not shown as if it had.
     LinerStore = edit.TouchesHistory() && !result.Saved() ? disk : w.wall;
+    return result;
+}
+
+// The save, then (its lock let go) the web export when one is asked for.
+StoreSaveResult Save(const WallFiles& files, const Edit& edit) {
+    const StoreSaveResult result = SaveLocked(files, edit);
+    const bool changed = result.outcome == StoreSaved::Written ||
+                         (edit.TouchesHistory() && result.outcome == StoreSaved::Unchanged);
+    ExportSettings settings;
+    if (changed && !files.exportSettings.empty() &&
+        ReadExportSettings(files.exportSettings, settings)) {
+        std::string problem;
+        if (!WriteExport(files, settings, std::time(nullptr), problem)) Note("Export: " + problem);
+    }
     return result;
 }
 

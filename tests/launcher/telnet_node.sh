@@ -133,11 +133,11 @@ package)
     dpkg-deb -I "$deb" > "$work/info.txt"
     grep -q "Package: vexline" "$work/info.txt" || fail "not the vexline package"
     dpkg-deb -c "$deb" > "$work/contents.txt"
-    for f in ./usr/bin/vexline-launch ./usr/bin/vexline-mknode ./usr/bin/vexcfg ./usr/bin/vexline \
+    for f in ./usr/bin/vexline-launch ./usr/bin/vexline-mknode ./usr/bin/vexline-wall ./usr/bin/vexcfg ./usr/bin/vexline \
              ./var/lib/vexline/vexline ./var/lib/vexline/vexline.ans ./etc/vexline/vexline.cfg \
              ./usr/lib/systemd/system/vexline.socket ./usr/share/man/man1/vexline.1 \
              ./usr/share/man/man1/vexline-launch.1 ./usr/share/man/man1/vexline-mknode.1 \
-             ./usr/share/man/man1/vexcfg.1; do
+             ./usr/share/man/man1/vexline-wall.1 ./usr/share/man/man1/vexcfg.1; do
         grep -q " $f\( \|$\)" "$work/contents.txt" || fail "the package lacks $f"
     done
     dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q conffiles || fail "no conffiles"

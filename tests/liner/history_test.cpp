@@ -296,6 +296,30 @@ TEST_F(History, ARemovedLineLeavesTheWallAndTheNextNewestFillsItsPlace) {
     EXPECT_EQ(HistoryLines().size(), 15u);
 }
 
+TEST_F(History, EverySaveRewritesTheWebExportTheSettingsName) {
+    const std::string html = dir.File("web/wall.html"), json = dir.File("web/wall.json");
+    fs::create_directories(dir.File("web"));
+    kittest::WriteBytes(dir.File("vexline-export.txt"), "# the web server's files\nhtml = " + html +
+                                                            "\njson=" + json +
+                                                            "\nhistory = 1\ntitle = Our Wall\n");
+    Save("first");
+    Save("second & <more>");
+    const std::string page = kittest::ReadBytes(html);
+    EXPECT_NE(page.find("<title>Our Wall</title>"), std::string::npos);
+    EXPECT_NE(page.find("second &amp; &lt;more&gt;"), std::string::npos);
+    EXPECT_NE(kittest::ReadBytes(json).find("\"text\":\"second & <more>\""), std::string::npos);
+    // A removal changes the wall: the page follows.
+    ASSERT_TRUE(Moderate(2, true).Saved());
+    EXPECT_EQ(kittest::ReadBytes(html).find("second"), std::string::npos);
+    // A file that cannot be written is named; the wall is saved all the same.
+    kittest::WriteBytes(dir.File("vexline-export.txt"), "html = " + dir.File("none/x.html") + "\n");
+    notes.clear();
+    Save("third");
+    EXPECT_EQ(WallLines().back(), "third");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("Export: "), std::string::npos) << notes[0];
+}
+
 TEST_F(History, AWallTheSysopClearedStaysClear) {
     for (int n = 1; n <= 5; ++n) Save("line " + std::to_string(n), 1000 + n);
     WriteWall(LinerStoreRecord{});
