@@ -146,7 +146,7 @@ namespace {
 std::string Css() {
     std::string css = "body{background:#000;color:#aaa;margin:1em}"
                       ".w{font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Courier New\","
-                      "monospace;font-size:16px;line-height:20px;white-space:pre}"
+                      "monospace;font-size:16px;line-height:20px}.l{white-space:pre}"
                       "h1,h2{font-family:sans-serif;color:#55ffff;font-weight:normal}"
                       ".t{color:#555555}.n{display:inline-block;min-width:16ch}";
     for (int c = 0; c < 16; ++c) css += ".c" + std::to_string(c) + "{color:" + PcColorCss[c] + "}";

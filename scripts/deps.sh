@@ -20,6 +20,7 @@ VEX_TEST_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libvterm-dev   # tests and benchmarks
   tmux socat inetutils-telnet xvfb xdotool x11-apps clang-format strace
   lrzsz                                # a real sz and rz for the file transfer tests
+  chromium fonts-dejavu-core libpng-dev # the wall's web page in a real browser
   systemd                              # systemd-socket-activate, for the telnet node's units
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer is in the runtime package)
 )
