@@ -63,6 +63,8 @@ std::string ReplaceWord(std::string_view text, std::string_view word, std::strin
 }
 
 void ExpandMacros(std::string& text, std::string& colors) {
+    // Every macro word begins with "@": most lines hold none.
+    if (text.find('@') == std::string::npos) return;
     const kit::ExitInfoRecord& info = DoorExitInfo;
     const std::string words[][2] = {
         {"@TURBOCALL@", "FUCK"},

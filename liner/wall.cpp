@@ -34,19 +34,18 @@ std::string ShownName(std::string_view name, int width) {
     return SafeNameText(PadName(SafeNameText(name), width));
 }
 
-size_t DrawLine(std::string_view text, std::string_view colors, size_t most, uint8_t& lastColor,
-                LineWrites how) {
+std::vector<ColorRun> ShownRuns(std::string_view text, std::string_view colors, size_t most,
+                                uint8_t& lastColor) {
     std::string line(text), shownColors(colors);
     if (Config.MacrosOn) ExpandMacros(line, shownColors);
     // The line and the values its macros put in come from outside.
-    line = SafeLineText(line);
+    return LineRuns(SafeLineText(line), shownColors, most, lastColor);
+}
+
+size_t DrawLine(std::string_view text, std::string_view colors, size_t most, uint8_t& lastColor) {
     size_t written = 0;
-    for (const ColorRun& run : LineRuns(line, shownColors, most, lastColor)) {
-        if (how == LineWrites::EachRun) {
-            kit::WriteColor(0, run.color, 0, run.text);
-        } else {
-            for (char ch : run.text) kit::WriteColor(0, run.color, 0, std::string_view(&ch, 1));
-        }
+    for (const ColorRun& run : ShownRuns(text, colors, most, lastColor)) {
+        for (char ch : run.text) kit::WriteColor(0, run.color, 0, std::string_view(&ch, 1));
         written += run.text.size();
     }
     return written;
@@ -64,8 +63,7 @@ void DrawSlots(const LinerStoreRecord& wall, bool overOldWall) {
                 ShownName(wall.Names[k].view(), WallNameWidth));
         MoveTo(Config.XPos[LinesPos], Config.YPos[LinesPos] + row);
         if (wall.Names[k].empty()) break;
-        const size_t i = DrawLine(wall.Lines[k].view(), wall.Colors[k].view(), most, lastColor,
-                                  LineWrites::EachCharacter);
+        const size_t i = DrawLine(wall.Lines[k].view(), wall.Colors[k].view(), most, lastColor);
         if (overOldWall && i < most) kit::WriteColor(0, 7, 0, std::string(most - i, ' '));
         LinerState.WallRow = static_cast<int16_t>(LinerState.WallRow + 1);
     }

@@ -3,11 +3,13 @@
 // writer chose, and the placing of a new entry.
 #pragma once
 #include "records/linerstore.h"
+#include "records/wallline.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace liner {
 
@@ -28,18 +30,15 @@ void ScrollWall();
 // each line is followed by blanks to the full width.
 void DrawSlots(const LinerStoreRecord& wall, bool overOldWall);
 
-// How a line goes out: the wall writes each character with a colour write
-// of its own, as it always has; other screens write a run of one colour at
-// once.
-enum class LineWrites { EachCharacter, EachRun };
-
-// Writes a wall line at the cursor as every screen of the door shows it:
-// macro words expanded for the caller who looks (when they are on), control
-// characters as "?", at most `most` characters in their colours.
-// lastColor is the colour before the first character and ends as the
-// colour of the last. Returns the characters written.
-size_t DrawLine(std::string_view text, std::string_view colors, size_t most, uint8_t& lastColor,
-                LineWrites how);
+// A wall line as every screen of the door shows it: macro words expanded
+// for the caller who looks (when they are on), control characters as "?",
+// at most `most` characters, in runs of their colours. lastColor is the
+// colour before the first character and ends as the colour of the last.
+std::vector<ColorRun> ShownRuns(std::string_view text, std::string_view colors, size_t most,
+                                uint8_t& lastColor);
+// Writes those runs at the cursor as the wall always has: each character
+// with a colour write of its own. Returns the characters written.
+size_t DrawLine(std::string_view text, std::string_view colors, size_t most, uint8_t& lastColor);
 
 // A name from outside fitted to its width and made safe, as the wall shows
 // names.

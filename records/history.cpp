@@ -66,6 +66,8 @@ std::string Why(int error) {
 
 // Records read at once when the history is searched: a few pages.
 constexpr uint32_t SearchStep = 4 * HistoryRecordsPerPage;
+// The most pages a file grows by at once.
+constexpr uint32_t GrowPages = 16;
 
 } // namespace
 
@@ -202,19 +204,24 @@ bool HistoryFile::ReadHeader() {
 }
 
 bool HistoryFile::FindCount() {
+    // From the end back, a run of pages at a time: the unused pages that a
+    // growing file keeps ahead are read at once.
     count_ = 0;
     uint32_t slots = SlotsWithin(size_);
-    char page[HistoryPageSize];
+    std::vector<char> pages;
     while (slots > 0) {
-        const uint32_t first = (slots - 1) / HistoryRecordsPerPage * HistoryRecordsPerPage;
-        const int64_t at = SlotOffset(first);
-        const size_t bytes = size_t(slots - first) * HistoryRecordSize;
-        if (file_.ReadAt(at, page, bytes) != static_cast<int64_t>(bytes)) {
+        const uint32_t lastPage = (slots - 1) / HistoryRecordsPerPage;
+        const uint32_t firstPage = lastPage >= GrowPages ? lastPage - GrowPages + 1 : 0;
+        const uint32_t first = firstPage * HistoryRecordsPerPage;
+        const int64_t at = int64_t(firstPage) * HistoryPageSize;
+        const int64_t end = SlotOffset(slots - 1) + HistoryRecordSize;
+        pages.resize(static_cast<size_t>(end - at));
+        if (file_.ReadAt(at, pages.data(), pages.size()) != static_cast<int64_t>(pages.size())) {
             Note(path_ + " cannot be read: " + Why(file_.Error()));
             return false;
         }
         for (uint32_t i = slots; i > first; --i) {
-            if (!AllZero(page + size_t(i - 1 - first) * HistoryRecordSize, HistoryRecordSize)) {
+            if (!AllZero(pages.data() + (SlotOffset(i - 1) - at), HistoryRecordSize)) {
                 count_ = i;
                 return true;
             }
@@ -380,12 +387,17 @@ uint32_t HistoryFile::Append(const HistoryRecord& record) {
     if (pageStart + HistoryPageSize <= size_) {
         written = file_.WriteAt(SlotOffset(index), &record, sizeof record);
     } else {
-        // A new page, written whole: the file grows a page at a time, so
-        // the next saves write into bytes it already has.
-        char page[HistoryPageSize] = {};
-        std::memcpy(page + (SlotOffset(index) - pageStart), &record, sizeof record);
-        written = file_.WriteAt(pageStart, page, sizeof page);
-        if (written) size_ = pageStart + HistoryPageSize;
+        // New pages, written whole with the record in the first: the next
+        // saves write into bytes the file already has, which costs the disk
+        // less than making the file longer. A small file grows a page at a
+        // time, a large one up to GrowPages at once (a share of its size
+        // that is never more than a fraction of a byte a line).
+        const uint32_t pages = std::clamp<uint32_t>(
+            static_cast<uint32_t>(pageStart / HistoryPageSize / 64), 1, GrowPages);
+        std::vector<char> fresh(size_t(pages) * HistoryPageSize, '\0');
+        std::memcpy(fresh.data() + (SlotOffset(index) - pageStart), &record, sizeof record);
+        written = file_.WriteAt(pageStart, fresh.data(), fresh.size());
+        if (written) size_ = pageStart + int64_t(fresh.size());
     }
     if (!written) {
         Note(path_ + " cannot be written: " + Why(file_.Error()));
@@ -450,13 +462,17 @@ std::vector<HistoryEntry> LinesBackward(HistoryFile& history, uint32_t from, siz
                                         WhichLines which) {
     std::vector<HistoryEntry> shown;
     from = std::min(from, history.Count());
+    // As many records as lines are wanted, and a few more for removed ones;
+    // more at each further step.
+    uint32_t step = static_cast<uint32_t>(std::min<size_t>(n + 8, SearchStep));
     while (from >= 1 && shown.size() < n) {
-        const uint32_t first = from > SearchStep ? from - SearchStep + 1 : 1;
+        const uint32_t first = from > step ? from - step + 1 : 1;
         std::vector<HistoryEntry> run = history.Read(first, from - first + 1);
         if (run.empty()) break;
         for (auto e = run.rbegin(); e != run.rend() && shown.size() < n; ++e)
             if (Counts(*e, which)) shown.push_back(*e);
         from = first - 1;
+        step = std::min(step * 2, 64 * SearchStep);
     }
     return shown;
 }
@@ -465,8 +481,10 @@ std::vector<HistoryEntry> LinesForward(HistoryFile& history, uint32_t from, size
                                        WhichLines which) {
     std::vector<HistoryEntry> shown;
     from = std::max<uint32_t>(from, 1);
+    uint32_t step = static_cast<uint32_t>(std::min<size_t>(n + 8, SearchStep));
     while (from <= history.Count() && shown.size() < n) {
-        std::vector<HistoryEntry> run = history.Read(from, SearchStep);
+        std::vector<HistoryEntry> run = history.Read(from, step);
+        step = std::min(step * 2, 64 * SearchStep);
         if (run.empty()) break;
         for (const HistoryEntry& e : run) {
             if (shown.size() >= n) break;

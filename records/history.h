@@ -155,8 +155,10 @@ class HistoryFile {
     // Undo can take back a change whose wall could not be saved.
     uint32_t Append(const HistoryRecord& record); // its number; 0 on failure
     bool Rewrite(uint32_t number, const HistoryRecord& record);
-    // The changes so far on disk (before the wall that shows them is).
+    // The changes so far on disk, and waits for it.
     bool Sync();
+    // Starts writing the changes so far to disk.
+    void StartWriteback() { file_.StartWriteback(); }
     // The changes stay: the wall was saved.
     void Keep();
     // Takes back the changes since the last Keep, on disk as well.

@@ -147,8 +147,8 @@ StoreSaveResult ModerateLine(const WallFiles& files, const Moderation& moderatio
 
 // The steps of a save that changes the history, in their order, for tests
 // that end a save at each of them: the lock taken, the history's records
-// written, the history on disk, the wall replaced.
-enum class StoreStep { Locked, HistoryWritten, HistorySynced, WallWritten };
+// written, their way to the disk begun, the wall replaced.
+enum class StoreStep { Locked, HistoryWritten, HistoryOnItsWay, WallWritten };
 // Called at each step when set (tests only).
 extern void (*StoreStepHook)(StoreStep step);
 

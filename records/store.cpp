@@ -121,7 +121,7 @@ int AddLines(HistoryFile& history, const std::vector<NewLine>& lines, uint32_t d
         uint32_t number = 0;
         if (writing) {
             HistoryRecord r = MakeRecord(line.entry, line.facts);
-            r.MsgSerial = NextSerial(history, line.facts.savedUtc);
+            r.MsgSerial = NextSerial(w, line.facts.savedUtc);
             r.WallBefore = diskCheck;
             SealRecord(r);
             number = history.Append(r);
@@ -179,7 +179,8 @@ StoreSaveResult SaveLocked(const WallFiles& files, const Edit& edit) {
     }
 
     Step(StoreStep::Locked);
-    NumberedWall w{disk, {}};
+    NumberedWall w;
+    w.wall = disk;
     HistoryFile history;
     StoreSaveResult result{StoreSaved::Unchanged, 0, 0};
     if (edit.TouchesHistory() && !files.history.empty()) {
@@ -191,7 +192,8 @@ StoreSaveResult SaveLocked(const WallFiles& files, const Edit& edit) {
         if (history.OpenToWrite(files.history, files.store)) {
             w = NumberWall(history, disk);
             if (!BringInStep(history, w, found)) {
-                w = {disk, {}};
+                w = NumberedWall();
+                w.wall = disk;
                 history.Undo();
             }
         }
@@ -213,11 +215,15 @@ StoreSaveResult SaveLocked(const WallFiles& files, const Edit& edit) {
     } else {
         ApplyChange(edit.change, w.wall);
     }
-    // The history first: whatever the wall shows is in it before it shows.
+    // The history first: whatever the wall shows is in it before it shows,
+    // so a writer killed at any moment leaves no line on the wall that the
+    // history lacks. Its way to the disk begins now and is not waited for:
+    // after a power failure a line whose record did not reach the disk is
+    // still on the wall, and the next save puts it into the history again.
     if (history.IsOpen()) {
         Step(StoreStep::HistoryWritten);
-        history.Sync();
-        Step(StoreStep::HistorySynced);
+        history.StartWriteback();
+        Step(StoreStep::HistoryOnItsWay);
     }
 
     if (!(exact && SameBytes(w.wall, disk))) {

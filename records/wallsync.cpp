@@ -51,30 +51,40 @@ uint32_t NewestOnWall(const NumberedWall& w) {
 // The lines of a save that was killed between its history and its wall:
 // the newest records, newer than every line on the wall, made for the wall
 // that is on disk now.
-void CompleteKilledSave(HistoryFile& history, NumberedWall& w) {
+void CompleteKilledSave(NumberedWall& w) {
     const uint32_t after = NewestOnWall(w);
-    if (history.Count() <= after) return;
+    const std::vector<HistoryEntry>& tail = w.tail;
+    if (tail.empty() || tail.back().number <= after) return;
     const uint32_t check = WallCheck(w.wall);
-    const uint32_t first =
-        std::max(after + 1, history.Count() > LookBack ? history.Count() - LookBack + 1 : 1);
-    std::vector<HistoryEntry> tail = history.Read(first, history.Count() - first + 1);
     // Only the run at the very end, all made for this wall.
     size_t from = tail.size();
-    while (from > 0 && tail[from - 1].intact && tail[from - 1].record.WallBefore == check &&
+    while (from > 0 && tail[from - 1].number > after && tail[from - 1].intact &&
+           tail[from - 1].record.WallBefore == check &&
            !(tail[from - 1].record.Flags & HistoryFoundOnWall))
         --from;
-    for (size_t i = from; i < tail.size(); ++i)
-        if (RecordShown(tail[i].record))
-            PlaceNumbered(w, RecordEntry(tail[i].record), tail[i].number);
+    const std::vector<HistoryEntry> killed(tail.begin() + static_cast<long>(from), tail.end());
+    for (const HistoryEntry& e : killed)
+        if (RecordShown(e.record)) PlaceNumbered(w, RecordEntry(e.record), e.number);
+}
+
+const HistoryEntry* InTail(const NumberedWall& w, uint32_t number) {
+    for (const HistoryEntry& e : w.tail)
+        if (e.number == number) return &e;
+    return nullptr;
 }
 
 } // namespace
 
 NumberedWall NumberWall(HistoryFile& history, const LinerStoreRecord& wall) {
-    NumberedWall w{wall, std::vector<uint32_t>(static_cast<size_t>(FilledSlots(wall)), 0)};
+    NumberedWall w;
+    w.wall = wall;
+    w.numbers.assign(static_cast<size_t>(FilledSlots(wall)), 0);
     const uint32_t count = history.Count();
     const uint32_t first = count > LookBack ? count - LookBack + 1 : 1;
-    const std::vector<HistoryEntry> tail = history.Read(first, count - first + 1);
+    w.tail = history.Read(first, count - first + 1);
+    const std::vector<HistoryEntry>& tail = w.tail;
+    for (const HistoryEntry& e : tail)
+        if (e.intact) w.lastSerial = std::max(w.lastSerial, e.record.MsgSerial);
     // The newest slot first, each with the newest record not taken yet that
     // holds its line. (A line found on the wall later than the lines after
     // it, once a damaged record lost it, stands later in the history.)
@@ -92,13 +102,11 @@ NumberedWall NumberWall(HistoryFile& history, const LinerStoreRecord& wall) {
     return w;
 }
 
-uint32_t NextSerial(HistoryFile& history, int64_t savedUtc) {
+uint32_t NextSerial(NumberedWall& w, int64_t savedUtc) {
     uint32_t serial = static_cast<uint32_t>(
         std::clamp<int64_t>(savedUtc, 1, std::numeric_limits<uint32_t>::max() - 1));
-    const uint32_t count = history.Count();
-    const uint32_t first = count > HistoryRecordsPerPage ? count - HistoryRecordsPerPage + 1 : 1;
-    for (const HistoryEntry& e : history.Read(first, count - first + 1))
-        if (e.intact && e.record.MsgSerial >= serial) serial = e.record.MsgSerial + 1;
+    if (w.lastSerial >= serial) serial = w.lastSerial + 1;
+    w.lastSerial = serial;
     return serial;
 }
 
@@ -110,13 +118,13 @@ int PlaceNumbered(NumberedWall& w, const WallEntry& entry, uint32_t number) {
 }
 
 bool BringInStep(HistoryFile& history, NumberedWall& w, const LineFacts& found) {
-    CompleteKilledSave(history, w);
+    CompleteKilledSave(w);
     LineFacts facts = found;
     facts.flags = static_cast<uint8_t>(facts.flags | HistoryFoundOnWall);
     for (size_t k = 0; k < w.numbers.size(); ++k) {
         if (w.numbers[k] != 0) continue;
         HistoryRecord r = MakeRecord(SlotEntry(w.wall, static_cast<int>(k) + 1), facts);
-        r.MsgSerial = NextSerial(history, facts.savedUtc);
+        r.MsgSerial = NextSerial(w, facts.savedUtc);
         SealRecord(r);
         w.numbers[k] = history.Append(r);
         if (w.numbers[k] == 0) return false;
@@ -124,9 +132,8 @@ bool BringInStep(HistoryFile& history, NumberedWall& w, const LineFacts& found) 
     // A removal killed before its wall was written.
     std::vector<uint32_t> removed;
     for (uint32_t n : w.numbers) {
-        HistoryEntry e;
-        if (history.Read(n, e) && e.intact && (e.record.Flags & HistoryRemoved))
-            removed.push_back(n);
+        const HistoryEntry* e = InTail(w, n);
+        if (e && e->intact && (e->record.Flags & HistoryRemoved)) removed.push_back(n);
     }
     for (uint32_t n : removed) TakeOffWall(history, w, n);
     return true;

@@ -18,10 +18,13 @@
 
 namespace liner {
 
-// The wall with the history's number of each of its filled slots.
+// The wall with the history's number of each of its filled slots, and the
+// newest records of the history as read once for the save.
 struct NumberedWall {
     LinerStoreRecord wall;
-    std::vector<uint32_t> numbers; // slot 1 first; 0 for a line not in the history
+    std::vector<uint32_t> numbers;  // slot 1 first; 0 for a line not in the history
+    std::vector<HistoryEntry> tail; // the newest records, oldest first
+    uint32_t lastSerial = 0;        // the highest message serial among them (and those added)
 };
 
 // The history's lines of the wall, from the newest records back.
@@ -43,7 +46,8 @@ void TakeOffWall(HistoryFile& history, NumberedWall& wall, uint32_t number);
 void PutBackOnWall(NumberedWall& wall, const HistoryEntry& line);
 
 // The serial number for the next message id of a line saved at savedUtc:
-// the time, or one more than the newest line's when that is later.
-uint32_t NextSerial(HistoryFile& history, int64_t savedUtc);
+// the time, or one more than the highest so far when that is not lower;
+// it becomes the highest.
+uint32_t NextSerial(NumberedWall& wall, int64_t savedUtc);
 
 } // namespace liner

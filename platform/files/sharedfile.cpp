@@ -1,3 +1,7 @@
+// sync_file_range is a GNU extension.
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
 #include "platform/files/sharedfile.h"
 
 #include <cerrno>
@@ -86,6 +90,11 @@ bool SharedFile::Sync() {
     if (fdatasync(fd_) == 0) return true;
     error_ = errno;
     return false;
+}
+
+void SharedFile::StartWriteback() {
+    // Only where the system has it; elsewhere the data goes as it always goes.
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 bool SharedFile::Truncate(int64_t size) {

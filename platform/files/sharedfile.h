@@ -40,6 +40,8 @@ class SharedFile {
     bool WriteAt(int64_t offset, const void* data, size_t size);
     // The file's data on disk (and its length when that changed).
     bool Sync();
+    // Starts writing the file's changed data to disk and returns at once.
+    void StartWriteback();
     bool Truncate(int64_t size);
     void Close();
 

@@ -101,7 +101,7 @@ TEST_F(HistoryKill, ASaveKilledAtAnyStepLeavesBothWholeAndTheNextSaveCompletesIt
     } cases[] = {
         {StoreStep::Locked, false},
         {StoreStep::HistoryWritten, true},
-        {StoreStep::HistorySynced, true},
+        {StoreStep::HistoryOnItsWay, true},
         {StoreStep::WallWritten, true},
     };
     for (const auto& c : cases) {
@@ -128,7 +128,7 @@ TEST_F(HistoryKill, ASaveKilledAtAnyStepLeavesBothWholeAndTheNextSaveCompletesIt
 
 TEST_F(HistoryKill, ARemovalKilledBeforeItsWallIsCompletedByTheNextSave) {
     for (int n = 1; n <= 14; ++n) Add("line " + std::to_string(n));
-    for (StoreStep step : {StoreStep::HistoryWritten, StoreStep::HistorySynced}) {
+    for (StoreStep step : {StoreStep::HistoryWritten, StoreStep::HistoryOnItsWay}) {
         SCOPED_TRACE(static_cast<int>(step));
         const std::vector<std::string> before = WallLines();
         const std::string victim = before[5];
