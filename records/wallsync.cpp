@@ -84,7 +84,8 @@ NumberedWall NumberWall(HistoryFile& history, const LinerStoreRecord& wall) {
     w.tail = history.Read(first, count - first + 1);
     const std::vector<HistoryEntry>& tail = w.tail;
     for (const HistoryEntry& e : tail)
-        if (e.intact) w.lastSerial = std::max(w.lastSerial, e.record.MsgSerial);
+        if (const uint32_t serial = e.record.MsgSerial; e.intact)
+            w.lastSerial = std::max(w.lastSerial, serial);
     // The newest slot first, each with the newest record not taken yet that
     // holds its line. (A line found on the wall later than the lines after
     // it, once a damaged record lost it, stands later in the history.)

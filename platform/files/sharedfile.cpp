@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace pc {
@@ -92,8 +93,20 @@ bool SharedFile::Sync() {
     return false;
 }
 
+bool SharedFile::OnNetwork() {
+    struct statfs fs {};
+    if (fstatfs(fd_, &fs) != 0) return false;
+    const auto type = static_cast<unsigned long>(fs.f_type);
+    return type == NfsMagic || type == SmbMagic || type == CifsMagic || type == Smb2Magic;
+}
+
 void SharedFile::StartWriteback() {
-    // Only where the system has it; elsewhere the data goes as it always goes.
+    // On a network file system the other machines see the data once the
+    // server has it, so there it is waited for.
+    if (OnNetwork()) {
+        Sync();
+        return;
+    }
     sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 

@@ -40,7 +40,9 @@ class SharedFile {
     bool WriteAt(int64_t offset, const void* data, size_t size);
     // The file's data on disk (and its length when that changed).
     bool Sync();
-    // Starts writing the file's changed data to disk and returns at once.
+    // Starts writing the file's changed data to disk and returns at once;
+    // on a network file system (NFS, SMB) it waits until the server has
+    // it, as other machines see it only then.
     void StartWriteback();
     bool Truncate(int64_t size);
     void Close();
@@ -49,6 +51,9 @@ class SharedFile {
     int Error() const { return error_; }
 
   private:
+    bool OnNetwork();
+    static constexpr unsigned long NfsMagic = 0x6969, SmbMagic = 0x517B, CifsMagic = 0xFF534D42,
+                                   Smb2Magic = 0xFE534D42;
     int fd_ = -1;
     int error_ = 0;
     bool created_ = false;

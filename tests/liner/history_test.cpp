@@ -113,9 +113,9 @@ TEST_F(History, ARecordKeepsTheLineAndItsColoursAsTheWallDrawsThem) {
         EXPECT_TRUE(liner::RecordIntact(r));
         EXPECT_EQ(liner::RecordColors(r), c.kept);
         EXPECT_TRUE(liner::SameLine(slot, r));
-        EXPECT_EQ(r.SavedUtc, 1234567890u);
-        EXPECT_EQ(r.UtcOffset, 60);
-        EXPECT_EQ(r.Node, 7);
+        EXPECT_EQ(uint32_t(r.SavedUtc), 1234567890u);
+        EXPECT_EQ(int(r.UtcOffset), 60);
+        EXPECT_EQ(int(r.Node), 7);
         EXPECT_EQ(liner::RecordEntry(r).Line.str(), "abc");
     }
     // A different colour, name or text is another line.
@@ -147,7 +147,7 @@ TEST_F(History, TheFileGrowsAPageAtATimeAndKeepsUnderTwoHundredBytesALine) {
     }
     // Message ids are unique and rise with every line, also within a second.
     for (size_t i = 1; i < all.size(); ++i)
-        EXPECT_GT(all[i].record.MsgSerial, all[i - 1].record.MsgSerial);
+        EXPECT_GT(uint32_t(all[i].record.MsgSerial), uint32_t(all[i - 1].record.MsgSerial));
     // At scale a line costs its record and its share of a page head.
     EXPECT_LE(double(liner::HistoryPageSize) / liner::HistoryRecordsPerPage, 200.0);
     // The wall shows the newest 13, in the order they were saved.
@@ -278,7 +278,7 @@ TEST_F(History, ARemovedLineLeavesTheWallAndTheNextNewestFillsItsPlace) {
     ASSERT_TRUE(h.Read(9, e));
     EXPECT_TRUE(e.record.Flags & liner::HistoryRemoved);
     EXPECT_EQ(e.record.ModeratedBy.str(), "Sarah Sysop");
-    EXPECT_EQ(e.record.ModeratedUtc, 5000u);
+    EXPECT_EQ(uint32_t(e.record.ModeratedUtc), 5000u);
     for (const HistoryEntry& s : liner::ShownBackward(h, h.Count(), 20)) EXPECT_NE(s.number, 9u);
 
     // A line below the wall leaves no gap to fill: the wall stays.

@@ -137,7 +137,7 @@ TEST_F(WallTool, ImportsLinesWithTheirTimesAndColoursUnderTheDoorsRules) {
     liner::HistoryEntry e;
     ASSERT_TRUE(h.Read(1, e));
     EXPECT_EQ(liner::SavedIso(e.record), "2024-05-01T12:30:00+02:00");
-    EXPECT_EQ(e.record.Node, 0);
+    EXPECT_EQ(int(e.record.Node), 0);
 }
 
 TEST_F(WallTool, ExportsThePageAndTheJson) {
