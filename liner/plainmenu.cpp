@@ -2,9 +2,9 @@
 
 #include "console/readdoorkey.h"
 #include "kit/terminal/dooroutput.h"
-#include "liner/safetext.h"
 #include "platform/pc/keys.h"
 #include "records/doorfiles.h"
+#include "records/safetext.h"
 #include "records/textfit.h"
 
 namespace liner {

@@ -9,6 +9,7 @@ set -euo pipefail
 VEX_RUNTIME_PACKAGES=(
   build-essential cmake pkg-config
   libncurses-dev                       # the sysop's terminal
+  zlib1g-dev                           # the CRC-32 of the wall's history
 )
 
 # Everything else the test command builds and runs: vexad, the tests and
@@ -24,6 +25,7 @@ VEX_TEST_PACKAGES=(
   systemd                              # systemd-socket-activate and systemd-analyze, for the telnet node's units
   util-linux                           # setpriv and unshare: the units' sandbox applied without systemd
   lintian man-db                       # the package's lintian check; man pages for systemd-analyze verify
+  chromium fonts-dejavu-core libpng-dev # the wall's web page in a real browser
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer is in the runtime package)
 )
 

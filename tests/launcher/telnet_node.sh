@@ -189,12 +189,12 @@ package)
     dpkg-deb -I "$deb" > "$work/info.txt"
     grep -q "Package: vexline" "$work/info.txt" || fail "not the vexline package"
     dpkg-deb -c "$deb" > "$work/contents.txt"
-    for f in ./usr/bin/vexline-launch ./usr/bin/vexline-mknode ./usr/bin/vexcfg ./usr/bin/vexline \
+    for f in ./usr/bin/vexline-launch ./usr/bin/vexline-mknode ./usr/bin/vexline-wall ./usr/bin/vexcfg ./usr/bin/vexline \
              ./usr/bin/vexview ./usr/bin/vexline-telnet-node \
              ./usr/lib/vexline/vexline ./usr/lib/vexline/vexline.ans ./usr/lib/vexline/vexline.cfg \
              ./usr/lib/vexline/vexline.var ./etc/vexline/vexline.cfg \
              ./usr/lib/systemd/system/vexline.socket ./usr/share/man/man1/vexline.1.gz \
-             ./usr/share/man/man1/vexline-launch.1.gz ./usr/share/man/man1/vexline-mknode.1.gz \
+             ./usr/share/man/man1/vexline-launch.1.gz ./usr/share/man/man1/vexline-mknode.1.gz ./usr/share/man/man1/vexline-wall.1.gz \
              ./usr/share/man/man1/vexcfg.1.gz ./usr/share/man/man1/vexview.1.gz \
              ./usr/share/man/man1/vexline-telnet-node.1.gz; do
         grep -q " $f\( \|$\)" "$work/contents.txt" || fail "the package lacks $f"
