@@ -12,6 +12,7 @@
 #include "liner/macros.h"
 #include "liner/mainmenu.h"
 #include "liner/notice.h"
+#include "liner/pager.h"
 #include "liner/plainline.h"
 #include "liner/plainmenu.h"
 #include "liner/wall.h"
@@ -128,6 +129,11 @@ void PlainMainMenuKey() {
     switch (item) {
     case 1: PlainAddALine(); break;
     case 2: ShowPlainHelp(); break;
+    case 4:
+        ShowHistory();
+        LinerState.LastKey = 0;
+        console::RestartPending = true;
+        break;
     default: LeaveDoor();
     }
 }

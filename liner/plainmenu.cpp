@@ -100,7 +100,7 @@ int PlainPick(const PlainMenu& menu, char key) {
 }
 
 PlainMenu PlainMainMenu() {
-    return MakePlainMenu({Text(1).view(), Text(2).view(), Text(3).view()});
+    return MakePlainMenu({Text(1).view(), Text(2).view(), Text(3).view(), PlainHistoryText});
 }
 PlainMenu PlainSignMenu() {
     return MakePlainMenu({Text(4).view(), Text(5).view()});

@@ -262,7 +262,10 @@ TEST_F(DoorFiles, ASaveKeepsOwnerModeAndLinksAsRootAndAsAnotherUser) {
                 chown(e.path().c_str(), Nobody, NoGroup);
             chown(node.c_str(), Nobody, NoGroup);
         }
+        // A fresh wall each time, without the history of the case before
+        // (which would bring its line back onto the wall).
         fs::remove(Dat());
+        fs::remove(site.DoorDir() + "/vexline.hst");
         const std::string shared = site.Root() + "/shared";
         fs::remove_all(shared);
         std::string wall = Dat();

@@ -5,6 +5,7 @@
 #include "door_fixture.h"
 
 #include "liner/pager.h"
+#include "liner/plaindoor.h"
 #include "records/history.h"
 #include "records/historypages.h"
 
@@ -122,8 +123,15 @@ TEST_F(Pager, HOpensTheHistoryAndTheKeysMoveThroughItNewestFirst) {
 TEST_F(Pager, APlainCallerGetsPlainLines) {
     History(3);
     dorinfo.graphics = "0";
-    CaptureScreensAndLeave();
-    CallerTypes("h\x1b");
+    // The plain door has no art: it leaves once its title is back.
+    whenCalled = [this] {
+        if (!left && Count(Fake.sent, liner::PlainTitle) == 2) {
+            left = true;
+            CallerTypes("\x1b");
+        }
+    };
+    // The plain menu's [W]all history (its H is Help).
+    CallerTypes("w\x1b");
     EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
     const size_t at = Fake.sent.find(liner::PagerTitle);
     ASSERT_NE(at, std::string::npos);
