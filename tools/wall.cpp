@@ -9,8 +9,10 @@
 //                                   [--title TEXT]
 //   vexline-wall [--dir DIR] import FILE
 //
-// DIR is the door directory (default: the current directory). Texts are
-// shown as UTF-8; control characters as "?".
+// DIR is the door directory (default: the current directory); the wall and
+// its history are in its vexline.var when it has one, as the door keeps them.
+// Texts are shown as UTF-8; control characters as "?".
+#include "kit/state/datadir.h"
 #include "platform/files/wholefile.h"
 #include "platform/pc/cp437.h"
 #include "records/doorfiles.h"
@@ -29,11 +31,23 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The wall's files as the door finds them in its directory: the wall, its
+// lock and its history in the directory's vexline.var when it has one (the
+// package's layout), the export's settings beside vexline.cfg.
+liner::WallFiles DoorFilesIn(const std::string& dir) {
+    std::error_code ec;
+    const std::string var = dir + "/" + kit::DataDirName;
+    liner::WallFiles files = liner::WallFilesIn(std::filesystem::is_directory(var, ec) ? var : dir);
+    files.exportSettings = liner::WallFilesIn(dir).exportSettings;
+    return files;
+}
 
 using liner::HistoryEntry;
 using liner::HistoryFile;
@@ -506,7 +520,7 @@ int main(int argc, char** argv) {
             o.args.push_back(a);
     }
     liner::StoreNote = NoteToStderr;
-    const liner::WallFiles files = liner::WallFilesIn(o.dir);
+    const liner::WallFiles files = DoorFilesIn(o.dir);
     if (o.command == "list") return o.history ? ListHistory(files, o) : ListWall(files, o);
     if (o.command == "show") return Show(files, o);
     if (o.command == "remove") return Moderate(files, o, true);
