@@ -169,6 +169,8 @@ check_installed_run() {
     local root=$1 text=$2
     grep -qF "$text" "$root/var/lib/vexline/vexline.dat" || fail "the line is not in the installed wall"
     [ ! -e "$root/usr/lib/vexline/vexline.dat" ] || fail "the wall was written into the door directory"
+    grep -qF "$text" "$root/var/lib/vexline/vexline.hst" || fail "the line is not in the installed history"
+    [ ! -e "$root/usr/lib/vexline/vexline.hst" ] || fail "the history was written into the door directory"
     for _ in $(seq 50); do [ -z "$(ls -A "$work/nodes")" ] && break; sleep 0.1; done
     [ -z "$(ls -A "$work/nodes")" ] || fail "the per-connection node directory was left: $(ls "$work/nodes")"
 }
