@@ -14,6 +14,7 @@
 #include "console/sendfile.h"
 #include "console/shell.h"
 #include "console/statuspage.h"
+#include "console/wallpicker.h"
 #include "kit/context/securitytime.h"
 #include "kit/state/exitinfo.h"
 #include "kit/terminal/dooroutput.h"
@@ -119,6 +120,7 @@ constexpr Hotkey Hotkeys[] = {
     {pc::ScanPgDn, pc::ScanPgDn, nullptr, LessTime, false},
     {pc::ScanAltU, pc::ScanAltU, nullptr, Call<SendFile>, true},
     {pc::ScanAltS, pc::ScanAltS, nullptr, Call<SecurityBox>, true},
+    {pc::ScanAltW, pc::ScanAltW, nullptr, Call<WallPicker>, true},
 };
 
 constexpr bool RunsApart() {

@@ -63,7 +63,13 @@ bool NextByteOfKey(char& byte) {
     return true;
 }
 
+bool lastFromCaller = false;
+
 } // namespace
+
+bool LastKeyFromCaller() {
+    return lastFromCaller;
+}
 
 char ReadCallerKey(bool& extended) {
     return DecodeCallerKey(kit::GetKey(), NextByteOfKey, extended);
@@ -73,7 +79,8 @@ char ReadDoorKey(bool& extended) {
     // Child programs that hotkeys start (shell, sysop commands, chat, send
     // file) change back to the directory this call began in.
     extended = false;
-    if (kit::WaitForKey(DoorKeyWait) == kit::KeySide::Caller) return ReadCallerKey(extended);
+    lastFromCaller = kit::WaitForKey(DoorKeyWait) == kit::KeySide::Caller;
+    if (lastFromCaller) return ReadCallerKey(extended);
     // Only the sysop's keyboard has hotkeys: a caller's PgUp gives no time.
     char key = ReadLocalKey(extended);
     if (extended) SysopHotkey(static_cast<uint8_t>(key));

@@ -18,6 +18,11 @@ namespace console {
 // code, extended; they never act as a hotkey.
 char ReadDoorKey(bool& extended);
 
+// True when the key ReadDoorKey returned last came from the caller, false
+// when it came from the local keyboard (where an extended key is also the
+// sysop's hotkey, already carried out).
+bool LastKeyFromCaller();
+
 // One key of the caller's, read whole: the caller's side must have a byte
 // waiting.
 char ReadCallerKey(bool& extended);

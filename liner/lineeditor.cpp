@@ -48,8 +48,9 @@ void FlashArrow(ColorArrow arrow, int16_t colorBefore) {
     ShowColorName(colorBefore);
 }
 
+// The colours of the entry being added.
 pc::PString<255>& SlotColors() {
-    return LinerStore.Colors[LinerState.NewSlot - 1];
+    return LinerState.NewEntry.Colors;
 }
 
 // Where the line stands: character i at column columnBase + i of row, and

@@ -1,10 +1,10 @@
 // The one-line editor of a new wall entry, working in place on the entry's
 // row. The caller picks the colour of the next characters with the up and
 // down arrows (shown in the prompt bar); every character keeps its colour in
-// the colour string of slot NewSlot. Typing overwrites; at most four digits
+// the colour string of the new entry (LinerState.NewEntry). Typing overwrites; at most four digits
 // per line; Esc leaves the door. What a key does to the line is LineEdit's
 // (lineedit.h); this side reads the keys, draws what LineEdit says and keeps
-// the door's copies: the slot's colour string and CurrentColor after every
+// the door's copies: the entry's colour string and CurrentColor after every
 // key, ColorBuffer at the end.
 #pragma once
 #include <cstdint>

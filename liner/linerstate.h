@@ -3,6 +3,7 @@
 // (RestartPending, which ends a cycle, is the sysop console's flag.)
 #pragma once
 #include "platform/runtime/pstring.h"
+#include "records/linerstore.h"
 
 #include <cstdint>
 
@@ -20,9 +21,12 @@ struct LinerStateRecord {
     int16_t NewSlot = 0;         // slot of the line being added, 1..13
     int16_t WallRow = 0;         // row counter of the wall drawing
 
-    // Working values of the wall drawing and the line editor.
-    pc::PString<255> WorkLine;    // the line being drawn
-    pc::PString<255> ColorBuffer; // its colours by character index
+    // The entry being added: made from what its slot held (AddLine), signed,
+    // typed and coloured (the line editor), then handed to the save.
+    WallEntry NewEntry;
+
+    // Working values of the line editor.
+    pc::PString<255> ColorBuffer; // the line's colours by character index
     uint8_t LastColor = 7;        // colour of the character drawn last
     pc::PString<255> EditBuffer;  // the text typed for the new entry
 };

@@ -2,7 +2,6 @@
 
 #include "kit/state/doorstate.h"
 #include "kit/state/terminalstate.h"
-#include "liner/linerstate.h"
 #include "platform/pc/clock.h"
 #include "records/doorfiles.h"
 
@@ -44,10 +43,11 @@ std::string UpperAscii(std::string_view text) {
     return s;
 }
 
-std::string ReplaceWord(std::string_view text, std::string_view word, std::string_view value) {
+std::string ReplaceWord(std::string_view text, std::string_view word, std::string_view value,
+                        std::string& colors) {
     std::string result(text.substr(0, MaxText));
+    CutTo255(colors);
     if (word.empty()) return result;
-    std::string colors = LinerState.ColorBuffer.str();
     const std::string upperWord = UpperAscii(word);
     size_t from = 0;
     for (;;) {
@@ -59,11 +59,12 @@ std::string ReplaceWord(std::string_view text, std::string_view word, std::strin
         InsertAt(colors, at, std::string(value.size(), '\x07'));
         from = at + value.size();
     }
-    LinerState.ColorBuffer = colors;
     return result;
 }
 
-void ExpandMacros() {
+void ExpandMacros(std::string& text, std::string& colors) {
+    // Every macro word begins with "@": most lines hold none.
+    if (text.find('@') == std::string::npos) return;
     const kit::ExitInfoRecord& info = DoorExitInfo;
     const std::string words[][2] = {
         {"@TURBOCALL@", "FUCK"},
@@ -78,12 +79,13 @@ void ExpandMacros() {
         {"@SECURITY@", std::to_string(kit::DoorState.SecurityLevel)},
         {"@LEFT@", std::to_string(kit::TerminalState.TimeLeft)},
     };
-    std::string line = LinerState.WorkLine.str();
-    for (const auto& w : words) line = ReplaceWord(line, w[0], w[1]);
+    std::string line = text.substr(0, MaxText);
+    CutTo255(colors);
+    for (const auto& w : words) line = ReplaceWord(line, w[0], w[1], colors);
     // The clock is read just before each of its words.
-    line = ReplaceWord(line, "@TIME@", TimeNow());
-    line = ReplaceWord(line, "@DATE@", DateNow());
-    LinerState.WorkLine = line;
+    line = ReplaceWord(line, "@TIME@", TimeNow(), colors);
+    line = ReplaceWord(line, "@DATE@", DateNow(), colors);
+    text = line;
 }
 
 } // namespace liner

@@ -15,7 +15,7 @@
 #include "liner/leave.h"
 #include "liner/linerstate.h"
 #include "liner/notice.h"
-#include "liner/safetext.h"
+#include "liner/pager.h"
 #include "liner/screenpos.h"
 #include "liner/wall.h"
 #include "liner/wallsave.h"
@@ -24,6 +24,7 @@
 #include "platform/runtime/dos.h"
 #include "records/doorfiles.h"
 #include "records/linerstore.h"
+#include "records/safetext.h"
 #include "records/textfit.h"
 
 #include <algorithm>
@@ -99,24 +100,27 @@ int SubMenu(int first, int16_t& choice) {
 }
 
 // A spent "Add a line" says why it does nothing. A line that could not be
-// saved stays in the save choice until it is saved or given up.
+// saved stays in the save choice until it is saved or given up; a line the
+// wall refused lets the caller add another.
 void AddALine() {
     if (!LinerState.AddAllowed) {
         Notice(SpentLineText, Lo8(Config.Foreground));
         ParkMenuCursor();
         return;
     }
+    if (!MaySign(DoorExitInfo.Name.view())) return;
     ClearPromptBar();
     if (SubMenu(4, LinerState.SignChoice) == 1)
         LinerState.SignWithName = true;
     else
         LinerState.SignWithHandle = true;
+    if (LinerState.SignWithHandle && !MaySign(DoorExitInfo.Handle.view())) return;
     AddLine();
     do {
         ClearPromptBar();
         if (SubMenu(6, LinerState.SaveChoice) == 2) LeaveDoor();
-        if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
-    } while (!SaveNewLine());
+        if (LinerState.NewEntry.Line.empty()) LeaveDoor();
+    } while (!SaveNewLine() && !LinerState.AddAllowed);
     console::RestartPending = true;
 }
 
@@ -192,8 +196,24 @@ void ShowHelp() {
     console::RestartPending = true;
 }
 
+namespace {
+
+// The history's pages; Esc there brings the main screen back whole.
+void ShowHistoryPages() {
+    ShowHistory();
+    LinerState.LastKey = 0;
+    console::RestartPending = true;
+}
+
+} // namespace
+
 void MainMenu() {
-    LinerState.LastKey = ReadKey();
+    bool extended = false;
+    LinerState.LastKey = console::ReadDoorKey(extended);
+    if (!extended && (LinerState.LastKey == HistoryKey || LinerState.LastKey == 'H')) {
+        ShowHistoryPages();
+        return;
+    }
     switch (LinerState.LastKey) {
     case GraveAccent: SysopAddsALine(); return;
     case pc::ScanLeft:

@@ -12,14 +12,15 @@
 #include "liner/macros.h"
 #include "liner/mainmenu.h"
 #include "liner/notice.h"
+#include "liner/pager.h"
 #include "liner/plainline.h"
 #include "liner/plainmenu.h"
-#include "liner/safetext.h"
 #include "liner/wall.h"
 #include "liner/wallsave.h"
 #include "platform/pc/keys.h"
 #include "records/doorfiles.h"
 #include "records/linerstore.h"
+#include "records/safetext.h"
 #include "records/textfit.h"
 
 #include <string>
@@ -36,7 +37,7 @@ void Line(uint8_t foreground, std::string_view text) {
     kit::WriteLnColor(0, foreground, 0, text);
 }
 
-// The new entry in memory: the first free slot (a full wall scrolls in
+// The new entry: made from the first free slot (a full wall scrolls in
 // memory; the save scrolls the wall on disk), the signature, the typed line.
 void PlaceNewLine() {
     int slot = FirstFreeSlot(LinerStore);
@@ -46,36 +47,40 @@ void PlaceNewLine() {
     }
     LinerState.NewSlot = static_cast<int16_t>(slot);
     LinerState.WallRow = static_cast<int16_t>(slot);
-    const int k = slot - 1;
-    LinerStore.Names[k] = SafeNameText(LinerState.SignWithName ? DoorExitInfo.Name.view()
-                                                               : DoorExitInfo.Handle.view());
-    LinerStore.Lines[k] = "";
+    LinerState.NewEntry = SlotEntry(LinerStore, slot);
+    WallEntry& entry = LinerState.NewEntry;
+    entry.Name = SafeNameText(LinerState.SignWithName ? DoorExitInfo.Name.view()
+                                                      : DoorExitInfo.Handle.view());
+    entry.Line = "";
     const std::string text = PlainEditLine(Lo8(Config.LengthLines));
     LinerState.EditBuffer = text;
     LinerState.AddAllowed = false;
-    LinerStore.Lines[k] = text;
+    entry.Line = text;
 }
 
-// Add a line: sign, type, save; Esc and Abort leave the door, and a line
-// the wall refused stays in the save choice.
+// Add a line: sign, type, save; Esc and Abort leave the door, a line that
+// could not be saved stays in the save choice, and a line the wall refused
+// lets the caller add another.
 void PlainAddALine() {
     if (!LinerState.AddAllowed) {
         Notice(SpentLineText, Foreground());
         kit::WriteColor(0, Foreground(), 0, PlainMainMenu().line);
         return;
     }
+    if (!MaySign(DoorExitInfo.Name.view())) return;
     const int sign = AskPlain(PlainSignMenu());
     if (sign == 0) LeaveDoor();
     LinerState.SignChoice = static_cast<int16_t>(sign);
     LinerState.SignWithName = sign == 1;
     LinerState.SignWithHandle = sign == 2;
+    if (LinerState.SignWithHandle && !MaySign(DoorExitInfo.Handle.view())) return;
     PlaceNewLine();
     for (;;) {
         const int save = AskPlain(PlainSaveMenu());
         if (save == 0 || save == 2) LeaveDoor();
         LinerState.SaveChoice = 1;
-        if (LinerStore.Lines[LinerState.NewSlot - 1].empty()) LeaveDoor();
-        if (SaveNewLine()) break;
+        if (LinerState.NewEntry.Line.empty()) LeaveDoor();
+        if (SaveNewLine() || LinerState.AddAllowed) break;
     }
     console::RestartPending = true;
 }
@@ -85,22 +90,14 @@ void PlainAddALine() {
 void DrawPlainWall() {
     LoadFiles();
     LinerState.WallRow = 0;
-    LinerState.LastColor = 7;
     LinerState.CurrentColor = Config.FirstColor;
+    uint8_t lastColor = 7;
     const size_t most = Lo8(Config.LengthLines);
     for (int k = 0; k < SlotCount && !LinerStore.Names[k].empty(); ++k) {
         const std::string name =
             SafeNameText(PadVisible(SafeNameText(LinerStore.Names[k].view()), WallNameWidth));
         kit::WriteColor(0, Foreground(), 0, name + "  ");
-        LinerState.WorkLine = LinerStore.Lines[k];
-        LinerState.ColorBuffer = LinerStore.Colors[k];
-        if (Config.MacrosOn) ExpandMacros();
-        const std::string line = SafeLineText(LinerState.WorkLine.view());
-        const std::string_view colors = LinerState.ColorBuffer.view();
-        for (size_t i = 0; i < line.size() && i < most; ++i) {
-            const uint8_t code = i < colors.size() ? static_cast<uint8_t>(colors[i]) : 0;
-            kit::WriteColor(0, ColorAttr(code), 0, std::string_view(line).substr(i, 1));
-        }
+        DrawLine(LinerStore.Lines[k].view(), LinerStore.Colors[k].view(), most, lastColor);
         kit::WriteLnColor(0, 7, 0, "");
         LinerState.WallRow = static_cast<int16_t>(LinerState.WallRow + 1);
     }
@@ -132,6 +129,11 @@ void PlainMainMenuKey() {
     switch (item) {
     case 1: PlainAddALine(); break;
     case 2: ShowPlainHelp(); break;
+    case 4:
+        ShowHistory();
+        LinerState.LastKey = 0;
+        console::RestartPending = true;
+        break;
     default: LeaveDoor();
     }
 }

@@ -16,7 +16,7 @@ std::string PlainEditLine(int maxLength) {
     kit::WriteLnColor(0, fg, 0,
                       "Your line, at most " + std::to_string(maxLength) +
                           " characters (Enter ends it, Esc leaves):");
-    pc::PString<255>& slotColors = LinerStore.Colors[LinerState.NewSlot - 1];
+    pc::PString<255>& slotColors = LinerState.NewEntry.Colors;
     LinerState.ColorBuffer = "";
     LinerState.LastColor = 0;
     slotColors = "";

@@ -2,9 +2,9 @@
 
 #include "console/readdoorkey.h"
 #include "kit/terminal/dooroutput.h"
-#include "liner/safetext.h"
 #include "platform/pc/keys.h"
 #include "records/doorfiles.h"
+#include "records/safetext.h"
 #include "records/textfit.h"
 
 namespace liner {
@@ -100,7 +100,7 @@ int PlainPick(const PlainMenu& menu, char key) {
 }
 
 PlainMenu PlainMainMenu() {
-    return MakePlainMenu({Text(1).view(), Text(2).view(), Text(3).view()});
+    return MakePlainMenu({Text(1).view(), Text(2).view(), Text(3).view(), PlainHistoryText});
 }
 PlainMenu PlainSignMenu() {
     return MakePlainMenu({Text(4).view(), Text(5).view()});

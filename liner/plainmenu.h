@@ -22,12 +22,17 @@ struct PlainMenu {
     std::string line; // the options with their keys, then ": "
 };
 
+// The main menu's fourth option, the pages of the wall's history (pager.h):
+// vexline.cfg has no text for it. Its own word, as "Help" takes the H.
+constexpr const char* PlainHistoryText = "Wall history";
+
 PlainMenu MakePlainMenu(const std::vector<std::string_view>& texts);
 // The option (1-based) a key picks, either case; 0 for none.
 int PlainPick(const PlainMenu& menu, char key);
 
-// The main menu (add a line, help, quit), the sign choice (name, handle)
-// and the save choice (save, abort) of vexline.cfg's texts.
+// The main menu (vexline.cfg's add a line, help and quit, then the wall's
+// history), the sign choice (name, handle) and the save choice (save,
+// abort) of vexline.cfg's texts.
 PlainMenu PlainMainMenu();
 PlainMenu PlainSignMenu();
 PlainMenu PlainSaveMenu();

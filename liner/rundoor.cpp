@@ -129,7 +129,7 @@ void RunCycle() {
         pc::Halt(0);
     }
     LoadFiles();
-    SaveStore(StoreChange::Rewrite);
+    SaveStore(DoorWallFiles(), StoreChange::Rewrite);
     WriteUserDoes(ActivityText);
     kit::ClearScreen();
     console::ShowStatusPage(1);

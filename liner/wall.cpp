@@ -4,11 +4,12 @@
 #include "liner/lineeditor.h"
 #include "liner/linerstate.h"
 #include "liner/macros.h"
-#include "liner/safetext.h"
 #include "liner/screenpos.h"
 #include "records/doorfiles.h"
 #include "records/linerstore.h"
+#include "records/safetext.h"
 #include "records/textfit.h"
+#include "records/wallline.h"
 
 #include <string>
 
@@ -24,6 +25,8 @@ void WriteAt(int column, int row, uint8_t foreground, std::string_view text) {
     kit::WriteColor(0, foreground, 0, text);
 }
 
+} // namespace
+
 // A name from outside fitted to its width: made safe first, so that only
 // its whole colour codes count as taking no room, and again after the fit,
 // which may cut a code at the end.
@@ -31,47 +34,49 @@ std::string ShownName(std::string_view name, int width) {
     return SafeNameText(PadName(SafeNameText(name), width));
 }
 
-// Draws every filled slot of the wall in memory. Over a wall already on the
-// screen each line is followed by blanks to the full width, so no tail of
-// the line that stood there before is left.
-void DrawSlots(bool overOldWall) {
+std::vector<ColorRun> ShownRuns(std::string_view text, std::string_view colors, size_t most,
+                                uint8_t& lastColor) {
+    std::string line(text), shownColors(colors);
+    if (Config.MacrosOn) ExpandMacros(line, shownColors);
+    // The line and the values its macros put in come from outside.
+    return LineRuns(SafeLineText(line), shownColors, most, lastColor);
+}
+
+size_t DrawLine(std::string_view text, std::string_view colors, size_t most, uint8_t& lastColor) {
+    size_t written = 0;
+    for (const ColorRun& run : ShownRuns(text, colors, most, lastColor)) {
+        for (char ch : run.text) kit::WriteColor(0, run.color, 0, std::string_view(&ch, 1));
+        written += run.text.size();
+    }
+    return written;
+}
+
+void DrawSlots(const LinerStoreRecord& wall, bool overOldWall) {
     LinerState.WallRow = 0;
-    LinerState.LastColor = 7;
     LinerState.CurrentColor = Config.FirstColor;
+    uint8_t lastColor = 7;
     const uint8_t fg = Lo8(Config.Foreground);
     const size_t most = Lo8(Config.LengthLines);
     for (int k = 0; k < SlotCount; ++k) {
         const int row = LinerState.WallRow;
         WriteAt(Config.XPos[NamesPos], Config.YPos[NamesPos] + row, fg,
-                ShownName(LinerStore.Names[k].view(), WallNameWidth));
+                ShownName(wall.Names[k].view(), WallNameWidth));
         MoveTo(Config.XPos[LinesPos], Config.YPos[LinesPos] + row);
-        if (LinerStore.Names[k].empty()) break;
-        LinerState.WorkLine = LinerStore.Lines[k];
-        LinerState.ColorBuffer = LinerStore.Colors[k];
-        if (Config.MacrosOn) ExpandMacros();
-        // The line and the values its macros put in come from outside.
-        const std::string line = SafeLineText(LinerState.WorkLine.view());
-        const std::string_view colors = LinerState.ColorBuffer.view();
-        size_t i = 0;
-        for (; i < line.size() && i < most; ++i) {
-            uint8_t code = i < colors.size() ? static_cast<uint8_t>(colors[i]) : 0;
-            kit::WriteColor(0, ColorAttr(code), 0, std::string_view(line).substr(i, 1));
-        }
+        if (wall.Names[k].empty()) break;
+        const size_t i = DrawLine(wall.Lines[k].view(), wall.Colors[k].view(), most, lastColor);
         if (overOldWall && i < most) kit::WriteColor(0, 7, 0, std::string(most - i, ' '));
         LinerState.WallRow = static_cast<int16_t>(LinerState.WallRow + 1);
     }
 }
 
-} // namespace
-
 void DrawWall() {
     LoadFiles();
-    DrawSlots(false);
+    DrawSlots(LinerStore, false);
 }
 
 void ScrollWall() {
     ScrollSlots(LinerStore);
-    DrawSlots(true);
+    DrawSlots(LinerStore, true);
 }
 
 void AddLine() {
@@ -82,6 +87,8 @@ void AddLine() {
     }
     LinerState.NewSlot = static_cast<int16_t>(slot);
     LinerState.WallRow = static_cast<int16_t>(slot);
+    LinerState.NewEntry = SlotEntry(LinerStore, slot);
+    WallEntry& entry = LinerState.NewEntry;
     const int k = slot - 1;
     const int nameRow = Config.YPos[NamesPos] + k;
     const int lineRow = Config.YPos[LinesPos] + k;
@@ -92,11 +99,11 @@ void AddLine() {
 
     WriteAt(nameColumn, nameRow, fg, PadVisible(Dots40, lengthNames));
     if (LinerState.SignWithName) {
-        LinerStore.Names[k] = SafeNameText(DoorExitInfo.Name.view());
-        WriteAt(nameColumn, nameRow, fg, ShownName(LinerStore.Names[k].view(), lengthNames));
+        entry.Name = SafeNameText(DoorExitInfo.Name.view());
+        WriteAt(nameColumn, nameRow, fg, ShownName(entry.Name.view(), lengthNames));
     } else if (LinerState.SignWithHandle) {
-        LinerStore.Names[k] = SafeNameText(DoorExitInfo.Handle.view());
-        WriteAt(nameColumn, nameRow, fg, ShownName(LinerStore.Names[k].view(), WallNameWidth));
+        entry.Name = SafeNameText(DoorExitInfo.Handle.view());
+        WriteAt(nameColumn, nameRow, fg, ShownName(entry.Name.view(), WallNameWidth));
     }
 
     WriteAt(Config.XPos[LinesPos], lineRow, fg, PadVisible(Dots64, lengthLines));
@@ -104,7 +111,7 @@ void AddLine() {
         EditWallLine(Config.XPos[LinesPos] - 1, lineRow, lengthLines, "", DotChar, 7);
     LinerState.EditBuffer = text;
     LinerState.AddAllowed = false;
-    LinerStore.Lines[k] = text;
+    entry.Line = text;
 }
 
 } // namespace liner

@@ -1,5 +1,6 @@
 #include "liner/wallsave.h"
 
+#include "console/consolestate.h"
 #include "kit/state/debuglog.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/supervision.h"
@@ -9,6 +10,7 @@
 #include "platform/files/wholefile.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
+#include "platform/runtime/dos.h"
 #include "records/doorfiles.h"
 
 #include <algorithm>
@@ -33,10 +35,9 @@ void WaitStep() {
     kit::CheckStatus();
 }
 
-// Tells why the line is not on the wall. On the prompt bar the text stays
-// for NotSavedShowMs before the save choice comes back, the supervision
-// running meanwhile; a caller without ANSI keeps the line on the screen.
-void ShowNotSaved(const std::string& text) {
+} // namespace
+
+void ShowOnPromptBar(const std::string& text) {
     Notice(text, 12);
     if (PlainCaller()) return;
     const int64_t until = pc::TheClock().MonotonicMs() + NotSavedShowMs;
@@ -47,7 +48,21 @@ void ShowNotSaved(const std::string& text) {
     }
 }
 
-} // namespace
+bool MaySign(std::string_view name) {
+    if (!NameBanned(DoorWallRules(), name)) return true;
+    ShowOnPromptBar(BannedText);
+    console::RestartPending = true;
+    return false;
+}
+
+LineFacts ThisSave() {
+    const pc::UtcReading now = pc::TheClock().Utc();
+    LineFacts facts;
+    facts.savedUtc = now.seconds;
+    facts.utcOffset = now.offsetMinutes;
+    facts.node = NodeNumber();
+    return facts;
+}
 
 std::string NotSavedText(const StoreSaveResult& result) {
     std::string why = "the wall is busy on another node";
@@ -60,30 +75,28 @@ std::string NotSavedText(const StoreSaveResult& result) {
 }
 
 bool SaveNewLine() {
-    const int16_t slot = LinerState.NewSlot;
-    if (slot < 1 || slot > SlotCount) return false;
-    const int k = slot - 1;
-    const auto name = LinerStore.Names[k];
-    const auto line = LinerStore.Lines[k];
-    const auto colors = LinerStore.Colors[k];
+    if (!RefusedWordIn(DoorWallRules(), LinerState.NewEntry.Line.view()).empty()) {
+        notSaved = true;
+        kit::WriteLog("Wall not saved: the line holds a refused word");
+        ShowOnPromptBar(RefusedText);
+        LinerState.AddAllowed = true; // another line may do
+        return false;
+    }
     savingLine = true;
     savingShown = false;
-    const StoreSaveResult result = SaveStore(StoreChange::AddEntry, &LinerState.NewSlot);
+    const StoreSaveResult result = SaveEntry(DoorWallFiles(), LinerState.NewEntry, ThisSave());
     savingLine = false;
     if (result.Saved()) {
         notSaved = false;
+        LinerState.NewSlot = static_cast<int16_t>(result.slot);
         return true;
     }
     notSaved = true;
     const std::string text = NotSavedText(result);
     kit::WriteLog("Wall not saved: " + text.substr(2));
-    ShowNotSaved(text);
-    // The save left the wall in memory as it is on disk; the line goes back
-    // to its place, as the screen still shows it, to be saved again.
-    LinerState.NewSlot = slot;
-    LinerStore.Names[k] = name;
-    LinerStore.Lines[k] = line;
-    LinerStore.Colors[k] = colors;
+    ShowOnPromptBar(text);
+    // The entry stays as typed, as the screen still shows it, to be saved
+    // again.
     return false;
 }
 

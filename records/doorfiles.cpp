@@ -10,6 +10,7 @@
 #include "platform/runtime/runtime.h"
 #include "records/linerstore.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -89,8 +90,34 @@ LinerStoreRecord ReadWall(pc::FileRec& f) {
 
 } // namespace
 
+std::string WallDirectory() {
+    return kit::DataDir();
+}
+WallFiles DoorWallFiles() {
+    // Each name on its own: an existing file is found whatever the case of
+    // its name, as DOS finds it. The wall, its lock and its history are
+    // written, so they lie in the data directory; the export's settings are
+    // settings, next to vexline.cfg.
+    const std::string dir = WallDirectory();
+    return {pc::HostPath(dir + StoreFileName), pc::HostPath(dir + StoreLockName),
+            pc::HostPath(dir + HistoryFileName),
+            pc::HostPath(kit::DoorState.ProgramDir.str() + ExportSettingsFileName)};
+}
+WallRules DoorWallRules() {
+    return LoadWallRules(pc::HostPath(kit::DoorState.ProgramDir.str()));
+}
+
+uint16_t NodeNumber() {
+    const std::string node = pc::ParamStr(1);
+    if (node.empty() || node.size() > 5 ||
+        !std::all_of(node.begin(), node.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 0;
+    const int n = std::stoi(node);
+    return static_cast<uint16_t>(n <= 65535 ? n : 0);
+}
+
 std::string StorePath() {
-    return kit::DataDir() + StoreFileName;
+    return WallDirectory() + StoreFileName;
 }
 std::string ConfigPath() {
     return kit::DoorState.ProgramDir.str() + ConfigFileName;
@@ -102,7 +129,8 @@ void LoadFiles() {
     // drawn meanwhile.
     pc::FileRec store;
     int storeError = TryReset(store, StorePath(), 1);
-    if (storeError != 0 && SaveStore(StoreChange::Rewrite).outcome != StoreSaved::Busy)
+    if (storeError != 0 &&
+        SaveStore(DoorWallFiles(), StoreChange::Rewrite).outcome != StoreSaved::Busy)
         storeError = TryReset(store, StorePath(), 1);
     if (store.mode != pc::fmClosed) {
         LinerStore = ReadWall(store);

@@ -5,13 +5,13 @@
 #include "kit/state/exitinfo.h"
 #include "records/configra.h"
 #include "records/configrecord.h"
+#include "records/linerstore.h"
+#include "records/wallrules.h"
 
 namespace liner {
 
 // In the door's program directory.
-constexpr const char* StoreFileName = "vexline.dat";
 constexpr const char* ConfigFileName = "vexline.cfg";
-constexpr const char* StoreLockName = "vexline.lck";
 
 extern ConfigRecord Config;              // vexline.cfg
 extern ConfigRaRecord ConfigRa;          // CONFIG.RA in the directory named by RA
@@ -22,7 +22,22 @@ extern kit::ExitInfoRecord DoorExitInfo; // the door's own copy of exitinfo.bbs,
 // local screen, shows why and ends the program with exit code 0.
 void LoadFiles();
 
-// Full DOS names of the door's files in the program directory.
+// The directory of the wall's files that the door writes (vexline.dat, its
+// lock and its history), DOS form with its closing backslash: the data
+// directory (kit/state/datadir.h). Every path of those files is made from
+// this one.
+std::string WallDirectory();
+// The wall's files, host paths; the export's settings next to vexline.cfg.
+WallFiles DoorWallFiles();
+
+// The sysop's rules (banned names, refused words) next to vexline.cfg.
+WallRules DoorWallRules();
+
+// This node's number for the history: the door's first parameter, when it
+// is a number of 1 to 65535; 0 otherwise.
+uint16_t NodeNumber();
+
+// Full DOS names of the door's files.
 std::string StorePath();
 std::string ConfigPath();
 

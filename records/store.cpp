@@ -6,13 +6,19 @@
 // or the new one, never a half-written one. A wall that would come out as
 // the file already holds it is not written at all, so the rewrite of every
 // menu cycle costs one read.
-#include "records/doorfiles.h"
 #include "records/linerstore.h"
 
-#include "kit/state/datadir.h"
+#include "kit/state/debuglog.h"
 #include "platform/files/filelock.h"
 #include "platform/files/wholefile.h"
 #include "platform/runtime/dos.h"
+#include "records/history.h"
+#include "records/wallexport.h"
+#include "records/wallsync.h"
+
+#include <algorithm>
+#include <ctime>
+#include <limits>
 
 #include <cerrno>
 #include <cstring>
@@ -55,71 +61,111 @@ int FirstFreeSlot(const LinerStoreRecord& store) {
     return 0;
 }
 
-int PlaceEntry(LinerStoreRecord& store, const pc::PString<25>& name, const pc::PString<65>& line,
-               const pc::PString<255>& colors) {
+int PlaceEntry(LinerStoreRecord& store, const WallEntry& entry) {
     int slot = FirstFreeSlot(store);
     if (slot == 0) {
         ScrollSlots(store);
         slot = SlotCount;
     }
-    store.Names[slot - 1] = name;
-    store.Lines[slot - 1] = line;
-    store.Colors[slot - 1] = colors;
+    store.Names[slot - 1] = entry.Name;
+    store.Lines[slot - 1] = entry.Line;
+    store.Colors[slot - 1] = entry.Colors;
     return slot;
+}
+
+WallEntry SlotEntry(const LinerStoreRecord& store, int slot) {
+    WallEntry e;
+    if (slot < 1 || slot > SlotCount) return e;
+    e.Name = store.Names[slot - 1];
+    e.Line = store.Lines[slot - 1];
+    e.Colors = store.Colors[slot - 1];
+    return e;
+}
+
+WallFiles WallFilesIn(std::string_view directory) {
+    std::string dir(directory);
+    if (!dir.empty() && dir.back() != '/') dir += '/';
+    return {dir + StoreFileName, dir + StoreLockName, dir + HistoryFileName,
+            dir + ExportSettingsFileName};
 }
 
 namespace {
 
-// The change applied to a wall.
-void Apply(StoreChange change, LinerStoreRecord& wall, int16_t* newSlot) {
-    switch (change) {
-    case StoreChange::Rewrite: break;
-    case StoreChange::ScrollIfFull:
-        if (FirstFreeSlot(wall) == 0) ScrollSlots(wall);
-        break;
-    case StoreChange::AddEntry: {
-        if (newSlot == nullptr) break;
-        const int k = *newSlot - 1;
-        if (k < 0 || k >= SlotCount) break;
-        *newSlot = static_cast<int16_t>(
-            PlaceEntry(wall, LinerStore.Names[k], LinerStore.Lines[k], LinerStore.Colors[k]));
-        break;
-    }
-    }
-}
+// What a save does: a change of the wall it finds on disk, new lines, or a
+// moderation.
+struct Edit {
+    StoreChange change = StoreChange::Rewrite;
+    const std::vector<NewLine>* lines = nullptr;
+    const Moderation* moderation = nullptr;
+
+    bool TouchesHistory() const { return lines || moderation; }
+};
 
 bool SameBytes(const LinerStoreRecord& a, const LinerStoreRecord& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-// The wall in memory as it stands without the caller's new entry: what is
-// taken for the file's content when there is no file.
-LinerStoreRecord WithoutNewEntry(StoreChange change, const int16_t* newSlot) {
-    LinerStoreRecord wall = LinerStore;
-    const int k = newSlot ? *newSlot - 1 : -1;
-    if (change == StoreChange::AddEntry && k >= 0 && k < SlotCount) {
-        wall.Names[k] = "";
-        wall.Lines[k] = "";
-        wall.Colors[k] = "";
-    }
+// The wall on disk, or in memory when there is no file; exact tells whether
+// the file holds exactly one wall.
+LinerStoreRecord ReadWall(const std::string& path, bool& exact) {
+    LinerStoreRecord wall;
+    exact = false;
+    if (!pc::ReadWholeFile(path, &wall, sizeof wall, &exact)) wall = LinerStore;
     return wall;
 }
 
-struct Reading {
-    LinerStoreRecord disk; // the wall on disk, or in memory when there is no file
-    LinerStoreRecord next; // with the change applied
-    bool unchanged;        // next is exactly what the file holds already
-};
+void Step(StoreStep step) {
+    if (StoreStepHook) StoreStepHook(step);
+}
 
-Reading ReadAndChange(const std::string& path, StoreChange change, int16_t* newSlot) {
-    Reading r;
-    bool exact = false;
-    if (!pc::ReadWholeFile(path, &r.disk, sizeof r.disk, &exact))
-        r.disk = WithoutNewEntry(change, newSlot);
-    r.next = r.disk;
-    Apply(change, r.next, newSlot);
-    r.unchanged = exact && SameBytes(r.next, r.disk);
-    return r;
+void Note(const std::string& text) {
+    if (StoreNote && !text.empty()) StoreNote(text);
+}
+
+// The change of a save that has no lines and no moderation.
+void ApplyChange(StoreChange change, LinerStoreRecord& wall) {
+    if (change == StoreChange::ScrollIfFull && FirstFreeSlot(wall) == 0) ScrollSlots(wall);
+}
+
+// The new lines: into the history (when it is open and takes them) and
+// onto the wall. Each record names the wall on disk, so that the next save
+// can complete this one if it is killed before its wall is written.
+int AddLines(HistoryFile& history, const std::vector<NewLine>& lines, uint32_t diskCheck,
+             NumberedWall& w) {
+    int slot = 0;
+    bool writing = history.IsOpen();
+    for (const NewLine& line : lines) {
+        uint32_t number = 0;
+        if (writing) {
+            HistoryRecord r = MakeRecord(line.entry, line.facts);
+            r.MsgSerial = NextSerial(w, line.facts.savedUtc);
+            r.WallBefore = diskCheck;
+            SealRecord(r);
+            number = history.Append(r);
+            writing = number != 0;
+        }
+        slot = PlaceNumbered(w, line.entry, number);
+    }
+    return slot;
+}
+
+// Marks the line removed or put back. False when there is no such line.
+bool Moderate(HistoryFile& history, const Moderation& m, NumberedWall& w) {
+    HistoryEntry e;
+    if (!history.Read(m.number, e) || !e.intact) return false;
+    HistoryRecord r = e.record;
+    r.Flags = static_cast<uint8_t>(m.remove ? (r.Flags | HistoryRemoved) & ~HistoryRestored
+                                            : (r.Flags & ~HistoryRemoved) | HistoryRestored);
+    r.ModeratedUtc = static_cast<uint32_t>(
+        std::clamp<int64_t>(m.when.savedUtc, 0, std::numeric_limits<uint32_t>::max()));
+    r.ModeratedBy = m.by;
+    SealRecord(r);
+    if (!history.Rewrite(m.number, r)) return false;
+    if (m.remove)
+        TakeOffWall(history, w, m.number);
+    else
+        PutBackOnWall(w, {m.number, true, r});
+    return true;
 }
 
 // The door directory serves one node only, so a save needs no lock.
@@ -127,42 +173,140 @@ bool SingleNode() {
     return pc::GetEnv("VEX_SINGLE_NODE") == "ON";
 }
 
+StoreSaveResult SaveLocked(const WallFiles& files, const Edit& edit) {
+    if (!edit.TouchesHistory()) {
+        // A look without the lock: a wall that needs no writing needs no lock.
+        bool exact = false;
+        LinerStoreRecord next = ReadWall(files.store, exact);
+        const LinerStoreRecord disk = next;
+        ApplyChange(edit.change, next);
+        if (exact && SameBytes(next, disk)) {
+            LinerStore = next;
+            return {StoreSaved::Unchanged, 0, 0};
+        }
+    }
+    const bool rewrite = !edit.TouchesHistory() && edit.change == StoreChange::Rewrite;
+    const pc::FileLock lock = pc::LockFileWithin(files.lock, rewrite ? 0 : StoreLockWaitMs, [] {
+        if (StoreWaitStep) StoreWaitStep();
+    });
+    // A file system without record locks still gets the re-read and the
+    // whole-file replacement.
+    bool exact = false;
+    const LinerStoreRecord disk = ReadWall(files.store, exact);
+    // A lock that cannot be taken at all is a failed save, unless the door
+    // directory serves one node only.
+    const bool noLock = lock.Failed() && !SingleNode();
+    if (lock.Busy() || noLock) {
+        LinerStoreRecord next = disk;
+        if (!edit.TouchesHistory()) ApplyChange(edit.change, next);
+        LinerStore = next;
+        if (noLock) return {StoreSaved::NoLock, lock.Error(), 0};
+        return {StoreSaved::Busy, 0, 0};
+    }
+
+    Step(StoreStep::Locked);
+    NumberedWall w;
+    w.wall = disk;
+    HistoryFile history;
+    StoreSaveResult result{StoreSaved::Unchanged, 0, 0};
+    if (edit.TouchesHistory() && !files.history.empty()) {
+        LineFacts found = edit.moderation       ? edit.moderation->when
+                          : edit.lines->empty() ? LineFacts{}
+                                                : edit.lines->front().facts;
+        found.flags = 0;
+        found.origin.clear();
+        if (history.OpenToWrite(files.history, files.store)) {
+            w = NumberWall(history, disk);
+            if (!BringInStep(history, w, found)) {
+                w = NumberedWall();
+                w.wall = disk;
+                history.Undo();
+            }
+        }
+    }
+    if (edit.moderation) {
+        if (!history.IsOpen()) {
+            Note("History: " + history.Problem());
+            LinerStore = disk;
+            return {StoreSaved::Failed, history.Error(), 0};
+        }
+        if (!Moderate(history, *edit.moderation, w)) {
+            Note("History: " + history.Problem());
+            history.Undo();
+            LinerStore = disk;
+            return {StoreSaved::NoSuchLine, 0, 0};
+        }
+    } else if (edit.lines) {
+        result.slot = AddLines(history, *edit.lines, WallCheck(disk), w);
+    } else {
+        ApplyChange(edit.change, w.wall);
+    }
+    // The history first: whatever the wall shows is in it before it shows,
+    // so a writer killed at any moment leaves no line on the wall that the
+    // history lacks. Its way to the disk begins now and is not waited for:
+    // after a power failure a line whose record did not reach the disk is
+    // still on the wall, and the next save puts it into the history again.
+    if (history.IsOpen()) {
+        Step(StoreStep::HistoryWritten);
+        history.StartWriteback();
+        Step(StoreStep::HistoryOnItsWay);
+    }
+
+    if (!(exact && SameBytes(w.wall, disk))) {
+        if (lock.Held()) pc::RemoveLeftoverTemporaries(files.store);
+        if (pc::ReplaceWholeFile(files.store, &w.wall, sizeof w.wall))
+            result.outcome = StoreSaved::Written;
+        else
+            result = {StoreSaved::Failed, errno, 0};
+    }
+    if (result.outcome == StoreSaved::Written) Step(StoreStep::WallWritten);
+    if (history.IsOpen()) {
+        if (result.Saved())
+            history.Keep();
+        else
+            history.Undo(); // the wall did not change: neither does its history
+    }
+    if (!history.Problem().empty()) Note("History: " + history.Problem());
+    // A new entry that did not go onto the wall is not shown as if it had.
+    LinerStore = edit.TouchesHistory() && !result.Saved() ? disk : w.wall;
+    return result;
+}
+
+// The save, then (its lock let go) the web export when one is asked for.
+StoreSaveResult Save(const WallFiles& files, const Edit& edit) {
+    const StoreSaveResult result = SaveLocked(files, edit);
+    const bool changed = result.outcome == StoreSaved::Written ||
+                         (edit.TouchesHistory() && result.outcome == StoreSaved::Unchanged);
+    ExportSettings settings;
+    if (changed && !files.exportSettings.empty() &&
+        ReadExportSettings(files.exportSettings, settings)) {
+        std::string problem;
+        if (!WriteExport(files, settings, std::time(nullptr), problem)) Note("Export: " + problem);
+    }
+    return result;
+}
+
 } // namespace
 
 void (*StoreWaitStep)() = nullptr;
+void (*StoreStepHook)(StoreStep) = nullptr;
+void (*StoreNote)(std::string_view text) = kit::WriteLog;
 
-StoreSaveResult SaveStore(StoreChange change, int16_t* newSlot) {
-    const std::string path = pc::HostPath(StorePath());
-    {
-        // A look without the lock: a wall that needs no writing needs no lock.
-        int16_t slot = newSlot ? *newSlot : 0;
-        const Reading look = ReadAndChange(path, change, &slot);
-        if (look.unchanged) {
-            LinerStore = look.next;
-            return {StoreSaved::Unchanged, 0};
-        }
-    }
-    const int waitMs = change == StoreChange::Rewrite ? 0 : StoreLockWaitMs;
-    const std::string lockPath = pc::HostPath(kit::DataDir() + StoreLockName);
-    const pc::FileLock lock = pc::LockFileWithin(lockPath, waitMs, [] {
-        if (StoreWaitStep) StoreWaitStep();
-    });
-    const Reading now = ReadAndChange(path, change, newSlot);
-    StoreSaveResult result{StoreSaved::Unchanged, 0};
-    if (lock.Busy()) {
-        result = {StoreSaved::Busy, 0};
-    } else if (lock.Failed() && !SingleNode()) {
-        result = {StoreSaved::NoLock, lock.Error()};
-    } else if (!now.unchanged) {
-        if (lock.Held()) pc::RemoveLeftoverTemporaries(path);
-        if (pc::ReplaceWholeFile(path, &now.next, sizeof now.next))
-            result = {StoreSaved::Written, 0};
-        else
-            result = {StoreSaved::Failed, errno};
-    }
-    // A new entry that did not go onto the wall is not shown as if it had.
-    LinerStore = change == StoreChange::AddEntry && !result.Saved() ? now.disk : now.next;
-    return result;
+StoreSaveResult SaveStore(const WallFiles& files, StoreChange change) {
+    return Save(files, {change, nullptr, nullptr});
+}
+
+StoreSaveResult SaveEntry(const WallFiles& files, const WallEntry& entry, const LineFacts& facts) {
+    const std::vector<NewLine> lines{{entry, facts}};
+    return Save(files, {StoreChange::Rewrite, &lines, nullptr});
+}
+
+StoreSaveResult SaveEntries(const WallFiles& files, const std::vector<NewLine>& lines) {
+    return Save(files, {StoreChange::Rewrite, &lines, nullptr});
+}
+
+StoreSaveResult ModerateLine(const WallFiles& files, const Moderation& moderation) {
+    return Save(files, {StoreChange::Rewrite, nullptr, &moderation});
 }
 
 } // namespace liner

@@ -10,6 +10,7 @@ VEX_RUNTIME_PACKAGES=(
   build-essential cmake pkg-config
   libncurses-dev                       # the sysop's terminal
   lld                                  # the door's link, its functions in the order a call runs them
+  zlib1g-dev                           # the CRC-32 of the wall's history
 )
 
 # Everything else the test command builds and runs: vexad, the tests and
@@ -26,6 +27,7 @@ VEX_TEST_PACKAGES=(
   util-linux                           # setpriv and unshare: the units' sandbox applied without systemd
   lintian man-db                       # the package's lintian check; man pages for systemd-analyze verify
   valgrind                             # the benchmarks' instruction counts (callgrind) and the door's link order
+  chromium fonts-dejavu-core libpng-dev # the wall's web page in a real browser
   clang libclang-rt-14-dev             # the fuzz targets (libFuzzer is in the runtime package)
 )
 

@@ -19,7 +19,7 @@ seconds=${1:-6}
 shift || true
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(localansi showfile dorinfo exitinfo doorfiles telnet utf8 brightcolour fossillink keydecode expandcommand ftnpacket)
+  targets=(localansi showfile dorinfo exitinfo doorfiles telnet utf8 brightcolour fossillink keydecode expandcommand ftnpacket history)
 fi
 jobs=${VEX_FUZZ_JOBS:-1}
 parallel=()

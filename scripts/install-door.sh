@@ -5,9 +5,10 @@
 #
 # Copies the program, its editor vexcfg, the sysop's viewer vexview, the
 # launcher vexline-launch (for BBSes that write DOOR32.SYS or DOOR.SYS), the
-# node tool vexline-mknode, the stand-alone telnet node vexline-telnet-node
-# and the art (vexline.ans, linehelp.ans, prompt.ans) from BUILDDIR
-# (default: build/demo, built first when something is missing). The default vexline.cfg is copied only when the directory has
+# node tool vexline-mknode, the stand-alone telnet node vexline-telnet-node,
+# the wall's tool vexline-wall and the art (vexline.ans, linehelp.ans,
+# prompt.ans) from BUILDDIR (default: build/demo, built first when something
+# is missing). The default vexline.cfg is copied only when the directory has
 # none, so a
 # configuration the sysop made with vexcfg is kept; the wall (vexline.dat)
 # and the launcher's setting (vexline-launch.conf) are never touched.
@@ -19,10 +20,10 @@ build=${2:-$root/build/demo}
 
 if [ ! -x "$build/door/vexline" ] || [ ! -x "$build/vexcfg/vexcfg" ] || [ ! -x "$build/door/vexview" ] ||
    [ ! -x "$build/launcher/vexline-launch" ] || [ ! -x "$build/tools/vexline-mknode" ] ||
-   [ ! -x "$build/packaging/vexline-telnet-node" ]; then
+   [ ! -x "$build/packaging/vexline-telnet-node" ] || [ ! -x "$build/tools/vexline-wall" ]; then
     cmake -S "$root" -B "$build" -DVEX_TESTS=OFF -DVEX_BENCH=OFF -DVEX_VEXAD=OFF >/dev/null
     cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
-        --target vexline vexcfg vexview vexline-launch vexline-mknode
+        --target vexline vexcfg vexview vexline-launch vexline-mknode vexline-wall
 fi
 
 mkdir -p "$dest"
@@ -32,6 +33,7 @@ install -m 0755 "$build/launcher/vexline-launch" "$dest/vexline-launch"
 install -m 0755 "$build/tools/vexline-mknode" "$dest/vexline-mknode"
 install -m 0755 "$build/packaging/vexline-telnet-node" "$dest/vexline-telnet-node"
 install -m 0755 "$build/door/vexview" "$dest/vexview"
+install -m 0755 "$build/tools/vexline-wall" "$dest/vexline-wall"
 for art in vexline.ans linehelp.ans prompt.ans; do
     install -m 0644 "$build/door/$art" "$dest/$art"
 done

@@ -88,7 +88,8 @@ def main_screen():
     # Row 22, the prompt bar: how to use the menu. The door clears the bar
     # for its sub-menus and the colour prompt, so the hint is gone wherever
     # it would be wrong.
-    out.append(sgr(8) + center("left / right to choose \xf9 Enter to select \xf9 Esc to leave"))
+    out.append(sgr(8) + center("left / right to choose \xf9 Enter to select \xf9 H history"
+                               " \xf9 Esc to leave"))
     out.append(sgr(1) + "\xc4" * 54 + sgr(9) + " vexline door suite " + sgr(1) + "\xc4" * 3)
     return "\r\n".join(out) + "\r\n"
 
@@ -98,7 +99,9 @@ def help_screen():
     t.append(sgr(11) + center("\xdf\xdf\xdf  VEX-LINER HELP  \xdf\xdf\xdf"))
     t.append("")
     t.append(sgr(7) + "  Hello \x06W, the wall below the logo shows the last thirteen lines that")
-    t.append(sgr(7) + "  callers left. You may add one line on every visit.")
+    t.append(sgr(7) + "  callers left. You may add one line on every visit; " + sgr(15) + "H" + sgr(7) +
+             " on the main screen")
+    t.append(sgr(7) + "  pages back through every line the wall has kept, each with its date.")
     t.append("")
     t.append(sgr(15) + "  Adding a line")
     t.append(sgr(3) + "   1. Choose " + sgr(15) + "Add a line" + sgr(3) + " and press Enter.")
@@ -144,7 +147,7 @@ def prompt_frames():
 
 def write(name, text):
     here = os.path.dirname(os.path.abspath(__file__))
-    path = os.path.join(here, "..", "door", name)
+    path = os.path.join(here, "..", "liner", "door", name)
     with open(path, "wb") as f:
         f.write(text.encode("latin-1"))
 

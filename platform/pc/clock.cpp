@@ -39,6 +39,12 @@ class SystemClock : public Clock {
         d.dayOfWeek = static_cast<uint8_t>(lt.tm_wday);
         return d;
     }
+    UtcReading Utc() override {
+        const time_t now = time(nullptr);
+        tm lt{};
+        localtime_r(&now, &lt);
+        return {static_cast<int64_t>(now), static_cast<int16_t>(lt.tm_gmtoff / 60)};
+    }
     int64_t MonotonicMs() override {
         timespec ts{};
         clock_gettime(CLOCK_MONOTONIC, &ts);
@@ -96,6 +102,37 @@ DosTime FakeClock::Time() {
 
 DosDate FakeClock::Date() {
     return date_;
+}
+
+UtcReading FakeClock::Utc() {
+    return {DaysFromCivil(date_.year, date_.month, date_.day) * 86400 + msOfDay_ / 1000, 0};
+}
+
+// The days of a date counted in eras of 400 years, which repeat exactly.
+int64_t DaysFromCivil(int year, int month, int day) {
+    const int64_t y = year - (month <= 2);
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+DosDate CivilFromDays(int64_t days) {
+    const int64_t z = days + 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    const int64_t day = doy - (153 * mp + 2) / 5 + 1;
+    const int64_t month = mp < 10 ? mp + 3 : mp - 9;
+    DosDate d;
+    d.year = static_cast<uint16_t>(yoe + era * 400 + (month <= 2));
+    d.month = static_cast<uint8_t>(month);
+    d.day = static_cast<uint8_t>(day);
+    d.dayOfWeek = static_cast<uint8_t>(((days % 7) + 11) % 7); // 1970-01-01 was a Thursday
+    return d;
 }
 
 void FakeClock::Advance(int64_t ms) {

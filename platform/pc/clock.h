@@ -13,11 +13,19 @@ struct DosDate {
     uint8_t month = 1, day = 1, dayOfWeek = 2; // 0 = Sunday
 };
 
+// A moment in universal time, with the local clock's distance from it.
+struct UtcReading {
+    int64_t seconds = 0;       // since 1970-01-01 00:00 UTC
+    int16_t offsetMinutes = 0; // local time minus UTC at that moment
+};
+
 class Clock {
   public:
     virtual ~Clock() = default;
     virtual DosTime Time() = 0;
     virtual DosDate Date() = 0;
+    // Now in universal time; a fake clock's date and time are taken as UTC.
+    virtual UtcReading Utc() = 0;
     // Milliseconds on a clock that never jumps (for pacing and timeouts).
     virtual int64_t MonotonicMs() = 0;
     // True for a clock that tests drive: waits advance it instead of sleeping.
@@ -35,6 +43,10 @@ int64_t CoarseMs();
 // Installs another clock (nullptr puts the system clock back).
 void SetClock(Clock* clock);
 
+// Days since 1970-01-01 of a date of the Gregorian calendar, and back.
+int64_t DaysFromCivil(int year, int month, int day);
+DosDate CivilFromDays(int64_t days);
+
 // Hundredths of a second since midnight, as DOS counts them.
 inline uint32_t HundredthsOfDay(const DosTime& t) {
     return t.hour * 360000u + t.minute * 6000u + t.second * 100u + t.hundredths;
@@ -48,6 +60,7 @@ class FakeClock : public Clock {
     FakeClock(DosDate d = {2026, 12, 23, 3}, DosTime t = {12, 0, 0, 0});
     DosTime Time() override;
     DosDate Date() override;
+    UtcReading Utc() override;
     int64_t MonotonicMs() override { return mono_; }
     bool IsFake() const override { return true; }
     void Pass(int64_t ms) override { Advance(ms); }

@@ -145,5 +145,6 @@ constexpr uint8_t ScanAltL = CharScan('l');
 constexpr uint8_t ScanAltR = CharScan('r');
 constexpr uint8_t ScanAltS = CharScan('s');
 constexpr uint8_t ScanAltU = CharScan('u');
+constexpr uint8_t ScanAltW = CharScan('w');
 
 } // namespace pc

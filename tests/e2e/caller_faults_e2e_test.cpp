@@ -7,6 +7,7 @@
 #include "tests/e2e/doorprocess.h"
 
 #include "platform/runtime/runtime.h"
+#include "records/history.h"
 #include "records/linerstore.h"
 
 #include <gtest/gtest.h>
@@ -147,25 +148,38 @@ TEST(CallerFaults, AHangUpAtAnyPointEndsWithCodeOneAndLeavesTheFilesWhole) {
             EXPECT_LT(took, ReportPauseMs + 1000)
                 << "the door ended only " << took << " ms after the hang-up";
 
-            // Every file is as it was, except the wall, which holds the
-            // line when the save came before the hang-up.
+            // Every file is as it was, except the wall and its history,
+            // which hold the line when the save came before the hang-up.
             const Files after = Snapshot(site, node);
+            const std::string historyPath = site.DoorDir() + "/vexline.hst";
             for (const auto& [path, bytes] : before.bytes) {
                 ASSERT_TRUE(after.bytes.count(path)) << path << " is gone";
-                if (path.ends_with("/vexline.dat")) continue;
+                if (path.ends_with("/vexline.dat") || path == historyPath) continue;
                 if (path.ends_with("/USERDOES.1")) continue;
-                EXPECT_EQ(after.bytes.at(path), bytes) << path << " changed";
+                EXPECT_TRUE(after.bytes.at(path) == bytes) << path << " changed";
             }
             for (const auto& [path, bytes] : after.bytes)
-                EXPECT_TRUE(before.bytes.count(path) || path.ends_with("/USERDOES.1"))
+                EXPECT_TRUE(before.bytes.count(path) || path.ends_with("/USERDOES.1") ||
+                            path == historyPath)
                     << path << " is new";
             const std::string wall = after.bytes.at(site.DoorDir() + "/vexline.dat");
             ASSERT_EQ(wall.size(), sizeof(liner::LinerStoreRecord));
             liner::LinerStoreRecord w;
             std::memcpy(static_cast<void*>(&w), wall.data(), sizeof w);
+            liner::HistoryFile history;
+            ASSERT_TRUE(history.OpenToRead(historyPath)) << history.Problem();
+            EXPECT_EQ(history.Problem(), "");
+            int onWall = 0;
             for (int k = 0; k < liner::SlotCount; ++k) {
                 if (w.Names[k].empty()) break;
                 EXPECT_EQ(w.Names[k].str() + ": " + w.Lines[k].str(), "Ann Caller: hello");
+                ++onWall;
+            }
+            // Every line of the wall is in the history.
+            EXPECT_GE(history.Count(), static_cast<uint32_t>(onWall));
+            for (const liner::HistoryEntry& e : history.Read(1, history.Count())) {
+                EXPECT_TRUE(e.intact) << "line " << e.number;
+                EXPECT_EQ(e.record.Name.str() + ": " + e.record.Line.str(), "Ann Caller: hello");
             }
         }
     }

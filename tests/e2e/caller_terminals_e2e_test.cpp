@@ -98,7 +98,7 @@ TEST(CallerTerminals, APlainCallerOnTelnetReadsLinesAndAddsOne) {
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, sv), 0);
     DoorRun run = StartDoorOnLink(site, node, sv[1], sv[0], ",telnet,utf8");
     Caller caller(run.caller);
-    const std::string menu = "[A]dd a line  [H]elp  [Q]uit: ";
+    const std::string menu = "[A]dd a line  [H]elp  [Q]uit  [W]all history: ";
     ASSERT_TRUE(caller.ReadUntil(menu));
     caller.Send("a");
     ASSERT_TRUE(caller.ReadUntil("Sign with [H]andle: "));

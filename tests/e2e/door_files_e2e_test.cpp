@@ -178,6 +178,57 @@ TEST_F(DoorFiles, AFullDiskIsToldAndTheOldWallKept) {
             << e.path();
 }
 
+// The history next to the wall: one that cannot be written (a directory in
+// its place) or that is damaged never stops the door; the line goes onto
+// the wall, the debug log names the trouble, and a damaged history is
+// repaired by the save.
+TEST_F(DoorFiles, ABrokenHistoryNeverStopsTheDoorAndIsNamedInTheDebugLog) {
+    const std::string history = site.DoorDir() + "/vexline.hst";
+    const struct {
+        const char* what;
+        std::function<void()> breakIt;
+        const char* logged;
+    } cases[] = {
+        {"a directory where the history goes", [&] { fs::create_directories(history); },
+         "cannot be written"},
+        {"not a history", [&] { std::ofstream(history, std::ios::binary) << "junk"; }, "set aside"},
+        {"its header damaged",
+         [&] {
+             // The layout right, its check value not.
+             std::string page(4096, '\0');
+             page.replace(0, 18, std::string("VEXHIST\x1A\x01\0\0\x10\x40\0\xC0\0\x15\0", 18));
+             std::ofstream(history, std::ios::binary) << page;
+         },
+         "header written anew"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(history);
+        fs::remove(history + ".damaged");
+        fs::remove(site.DoorDir() + "/DEBUG001.WKD");
+        c.breakIt();
+        std::string node = site.MakeNode("node" + std::to_string(++n), {"--name", "Ann Caller"});
+        DoorRun run = StartDoor(site, node, "1", {"WK_DEBUG=ON"});
+        Caller caller(run.caller);
+        ASSERT_TRUE(caller.ReadUntil(ArtMark));
+        const size_t mark = caller.Mark();
+        ASSERT_TRUE(AddLine(caller));
+        // The main screen again, the wall one line longer.
+        EXPECT_TRUE(caller.ReadUntilScreen(MainScreen(n), 10000, mark));
+        int code = -1;
+        Leave(caller, run, code);
+        EXPECT_EQ(code, pc::ExitNormal);
+        const liner::LinerStoreRecord wall = WallIn(Dat());
+        int k = 0;
+        while (k + 1 < liner::SlotCount && !wall.Names[k + 1].empty()) ++k;
+        EXPECT_EQ(wall.Lines[k].str(), "Hi");
+        const std::string log = ReadFile(site.DoorDir() + "/DEBUG001.WKD");
+        EXPECT_NE(log.find("History: "), std::string::npos);
+        EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+}
+
 // Who owns what, and who runs the door.
 struct FileCase {
     const char* what;
@@ -211,7 +262,10 @@ TEST_F(DoorFiles, ASaveKeepsOwnerModeAndLinksAsRootAndAsAnotherUser) {
                 chown(e.path().c_str(), Nobody, NoGroup);
             chown(node.c_str(), Nobody, NoGroup);
         }
+        // A fresh wall each time, without the history of the case before
+        // (which would bring its line back onto the wall).
         fs::remove(Dat());
+        fs::remove(site.DoorDir() + "/vexline.hst");
         const std::string shared = site.Root() + "/shared";
         fs::remove_all(shared);
         std::string wall = Dat();

@@ -3,9 +3,10 @@
 # code 0, nothing on standard error, and no side effect at all (the scratch
 # directories stay empty, the door's directory unchanged); parameters the
 # programs do not take.
-#   help_version.sh VEXLINE VEXCFG MKNODE CFGMAKE
+#   help_version.sh VEXLINE VEXCFG MKNODE CFGMAKE WALL
 set -u
 VEXLINE=$(realpath "$1") VEXCFG=$(realpath "$2") MKNODE=$(realpath "$3") CFGMAKE=$(realpath "$4")
+WALL=$(realpath "$5")
 . "$(dirname "$0")/own_dirs.sh"
 vex_own_dirs help
 WORK=$work
@@ -67,6 +68,11 @@ check "vexline-mknode --bad" 2 "" "usage: vexline-mknode NODEDIR" "$MKNODE" --ba
 check "vexline-cfgmake --help" 0 "usage: vexline-cfgmake DESCRIPTION OUTPUT\$" "" "$CFGMAKE" --help
 check "vexline-cfgmake --version" 0 "vexline-cfgmake (vexline 1.0)\$" "" "$CFGMAKE" --version
 check "vexline-cfgmake" 2 "" "usage: vexline-cfgmake" "$CFGMAKE"
+check "vexline-wall --help" 0 "usage: vexline-wall" "" "$WALL" --help
+check "vexline-wall --version" 0 "vexline-wall (vexline 1.0)\$" "" "$WALL" --version
+check "vexline-wall list --help" 0 "usage: vexline-wall" "" "$WALL" list --help
+check "vexline-wall --bad" 2 "" "vexline-wall: unknown option --bad" "$WALL" --bad
+check "vexline-wall" 2 "" "usage: vexline-wall" "$WALL"
 
 [ $FAILED -eq 0 ] && echo "help and version: all checks passed"
 exit $FAILED

@@ -7,12 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/runtime/runtime.h"
+#include "records/history.h"
+#include "records/linerstore.h"
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -271,6 +276,61 @@ TEST_F(Viewer, ShowsTheLocalScreenAndItsKeysAreTheLocalKeyboards) {
             }
         }
     EXPECT_GT(checked, 500);
+}
+
+// Alt-W from the viewer opens the sysop's picker over the wall's history on
+// the shared console: Del takes a line off everywhere at once and the
+// history keeps who did it; the caller sees nothing of the picker and gets
+// the main screen anew, with the wall filled up.
+TEST_F(Viewer, AltWModeratesTheWallsHistoryFromTheViewer) {
+    const liner::WallFiles files = liner::WallFilesIn(site.DoorDir());
+    std::vector<liner::NewLine> lines;
+    for (int k = 1; k <= 20; ++k) {
+        liner::NewLine l;
+        l.entry.Name = "Writer" + std::to_string(k);
+        l.entry.Line = "history line " + std::to_string(k);
+        l.entry.Colors = std::string(l.entry.Line.size(), '\x0E');
+        l.facts.savedUtc = 1766491200 + k * 60;
+        lines.push_back(l);
+    }
+    ASSERT_TRUE(liner::SaveEntries(files, lines).Saved());
+    Attach("a");
+    const size_t mark = caller->Mark();
+    tmux.Keys("a", "M-w");
+    ASSERT_TRUE(tmux.WaitFor("a", 1, "the sysop's picker"));
+    EXPECT_TRUE(tmux.WaitFor("a", 3, "history line 20"));
+    tmux.Keys("a", "Down");
+    tmux.Keys("a", "DC");
+    ASSERT_TRUE(tmux.WaitFor("a", 0, "Line 19 removed"));
+    EXPECT_TRUE(tmux.WaitFor("a", 0, "removed by Demo Sysop"));
+    liner::HistoryFile history;
+    ASSERT_TRUE(history.OpenToRead(files.history));
+    liner::HistoryEntry e;
+    ASSERT_TRUE(history.Read(19, e));
+    EXPECT_TRUE(e.record.Flags & liner::HistoryRemoved);
+    EXPECT_EQ(e.record.ModeratedBy.str(), "Demo Sysop");
+    std::ifstream in(files.store, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), sizeof(liner::LinerStoreRecord));
+    liner::LinerStoreRecord wall;
+    std::memcpy(static_cast<void*>(&wall), bytes.data(), sizeof wall);
+    EXPECT_EQ(wall.Lines[0].str(), "history line 7");
+    EXPECT_EQ(wall.Lines[11].str(), "history line 18");
+    EXPECT_EQ(wall.Lines[12].str(), "history line 20");
+    tmux.Keys("a", "Escape");
+    ASSERT_TRUE(caller->ReadUntilScreen(
+        [](const ScreenRows& s) {
+            return MainScreenDrawn(s, 12) &&
+                   RowText(s, 18).find("history line 20") != std::string::npos;
+        },
+        10000, mark));
+    const std::string sent = caller->Received().substr(mark);
+    EXPECT_EQ(sent.find("picker"), std::string::npos) << "the caller saw the picker";
+    const ScreenRows screen = CallerScreen(caller->Received());
+    EXPECT_NE(RowText(screen, 6).find("history line 7"), std::string::npos) << RowText(screen, 6);
+    EXPECT_NE(RowText(screen, 17).find("history line 18"), std::string::npos);
+    EXPECT_NE(RowText(screen, 18).find("history line 20"), std::string::npos);
+    EXPECT_TRUE(tmux.WaitFor("a", 18, "history line 20"));
 }
 
 TEST_F(Viewer, AShellFromTheViewerRunsInItsPaneAndTheDoorComesBack) {

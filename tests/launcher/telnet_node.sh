@@ -169,6 +169,8 @@ check_installed_run() {
     local root=$1 text=$2
     grep -qF "$text" "$root/var/lib/vexline/vexline.dat" || fail "the line is not in the installed wall"
     [ ! -e "$root/usr/lib/vexline/vexline.dat" ] || fail "the wall was written into the door directory"
+    grep -qF "$text" "$root/var/lib/vexline/vexline.hst" || fail "the line is not in the installed history"
+    [ ! -e "$root/usr/lib/vexline/vexline.hst" ] || fail "the history was written into the door directory"
     for _ in $(seq 50); do [ -z "$(ls -A "$work/nodes")" ] && break; sleep 0.1; done
     [ -z "$(ls -A "$work/nodes")" ] || fail "the per-connection node directory was left: $(ls "$work/nodes")"
 }
@@ -189,12 +191,12 @@ package)
     dpkg-deb -I "$deb" > "$work/info.txt"
     grep -q "Package: vexline" "$work/info.txt" || fail "not the vexline package"
     dpkg-deb -c "$deb" > "$work/contents.txt"
-    for f in ./usr/bin/vexline-launch ./usr/bin/vexline-mknode ./usr/bin/vexcfg ./usr/bin/vexline \
+    for f in ./usr/bin/vexline-launch ./usr/bin/vexline-mknode ./usr/bin/vexline-wall ./usr/bin/vexcfg ./usr/bin/vexline \
              ./usr/bin/vexview ./usr/bin/vexline-telnet-node \
              ./usr/lib/vexline/vexline ./usr/lib/vexline/vexline.ans ./usr/lib/vexline/vexline.cfg \
              ./usr/lib/vexline/vexline.var ./etc/vexline/vexline.cfg \
              ./usr/lib/systemd/system/vexline.socket ./usr/share/man/man1/vexline.1.gz \
-             ./usr/share/man/man1/vexline-launch.1.gz ./usr/share/man/man1/vexline-mknode.1.gz \
+             ./usr/share/man/man1/vexline-launch.1.gz ./usr/share/man/man1/vexline-mknode.1.gz ./usr/share/man/man1/vexline-wall.1.gz \
              ./usr/share/man/man1/vexcfg.1.gz ./usr/share/man/man1/vexview.1.gz \
              ./usr/share/man/man1/vexline-telnet-node.1.gz; do
         grep -q " $f\( \|$\)" "$work/contents.txt" || fail "the package lacks $f"

@@ -121,7 +121,7 @@ TEST_F(CallerWords, ALineTheBusyWallRefusedIsKeptAndSavedAgain) {
         const char* mainScreen;  // a text of the main screen
     } cases[] = {
         {"ANSI", "1", "\r\rHi there\r\r", "\r", "\x1b[2J", ArtMark},
-        {"plain", "0", "anHi there\rs", "s", "\f", "[Q]uit: "},
+        {"plain", "0", "anHi there\rs", "s", "\f", "[W]all history: "},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -170,14 +170,14 @@ TEST_F(CallerWords, APlainCallersSpentAddALineSaysWhyToo) {
     CallerTypes("anHi\rs");
     bool again = false;
     whenCalled = [&] {
-        if (!again && Count(Fake.sent, "[Q]uit: ") == 2) {
+        if (!again && Count(Fake.sent, "[W]all history: ") == 2) {
             again = true;
             CallerTypes("a\x1b");
         }
     };
     EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
-    const std::string told = std::string("[Q]uit: Add a line\r\n") + liner::SpentLineText +
-                             "\r\n[A]dd a line  [H]elp  [Q]uit: \r\n";
+    const std::string told = std::string("[W]all history: Add a line\r\n") + liner::SpentLineText +
+                             "\r\n[A]dd a line  [H]elp  [Q]uit  [W]all history: \r\n";
     EXPECT_NE(Fake.sent.find(told), std::string::npos);
     EXPECT_EQ(Count(Fake.sent, "Sign with [N]ame"), 1);
 }

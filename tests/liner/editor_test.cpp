@@ -200,7 +200,7 @@ class Editor : public termtest::TerminalTest {
         EXPECT_TRUE(pc::PushBiosKey(Enter));
         return liner::EditWallLine(20, 6, maxLength, "", '\xFA', 7);
     }
-    static std::string SlotColors() { return LinerStore.Colors[0].str(); }
+    static std::string SlotColors() { return LinerState.NewEntry.Colors.str(); }
 };
 
 struct EditCase {

@@ -36,10 +36,9 @@ class Macros : public ::testing::Test {
     // Expands a line whose characters all have colour c; returns the line
     // and its colours.
     static std::pair<std::string, std::string> Expand(const std::string& line, char c = 4) {
-        LinerState.WorkLine = line;
-        LinerState.ColorBuffer = std::string(line.size(), c);
-        liner::ExpandMacros();
-        return {LinerState.WorkLine.str(), LinerState.ColorBuffer.str()};
+        std::string text = line, colors(line.size(), c);
+        liner::ExpandMacros(text, colors);
+        return {text, colors};
     }
 };
 
@@ -68,20 +67,18 @@ TEST_F(Macros, EveryWordExpandsToTheViewersFacts) {
 }
 
 TEST_F(Macros, InsertedCharactersAreLightGreyAndTheRestKeepItsColours) {
-    LinerState.WorkLine = "a@NAME@b";
-    LinerState.ColorBuffer = std::string("\x01\x02\x02\x02\x02\x02\x02\x03");
-    liner::ExpandMacros();
-    EXPECT_EQ(LinerState.WorkLine.str(), "aJohn Smithb");
-    EXPECT_EQ(LinerState.ColorBuffer.str(), "\x01" + std::string(10, '\x07') + "\x03");
+    std::string text = "a@NAME@b", colors = "\x01\x02\x02\x02\x02\x02\x02\x03";
+    liner::ExpandMacros(text, colors);
+    EXPECT_EQ(text, "aJohn Smithb");
+    EXPECT_EQ(colors, "\x01" + std::string(10, '\x07') + "\x03");
 }
 
 TEST_F(Macros, AnEmptyValueRemovesTheWordAndItsColours) {
     liner::DoorExitInfo.Handle = "";
-    LinerState.WorkLine = "x@HANDLE@y";
-    LinerState.ColorBuffer = std::string("\x05") + std::string(8, '\x06') + "\x09";
-    liner::ExpandMacros();
-    EXPECT_EQ(LinerState.WorkLine.str(), "xy");
-    EXPECT_EQ(LinerState.ColorBuffer.str(), "\x05\x09");
+    std::string text = "x@HANDLE@y", colors = std::string("\x05") + std::string(8, '\x06') + "\x09";
+    liner::ExpandMacros(text, colors);
+    EXPECT_EQ(text, "xy");
+    EXPECT_EQ(colors, "\x05\x09");
 }
 
 TEST_F(Macros, AValueHoldingItsOwnWordIsInsertedOnce) {
@@ -101,9 +98,9 @@ TEST_F(Macros, ExpansionIsCutAt255Characters) {
 }
 
 TEST_F(Macros, ReplaceWordWithAShortColourStringAppendsTheColours) {
-    LinerState.ColorBuffer = "\x02";
-    EXPECT_EQ(liner::ReplaceWord("ab@X@", "@x@", "12"), "ab12");
-    EXPECT_EQ(LinerState.ColorBuffer.str(), "\x02\x07\x07");
+    std::string colors = "\x02";
+    EXPECT_EQ(liner::ReplaceWord("ab@X@", "@x@", "12", colors), "ab12");
+    EXPECT_EQ(colors, "\x02\x07\x07");
 }
 
 } // namespace

@@ -68,7 +68,7 @@ TEST_F(PlainCaller, AWholeCallReadsAsLinesOnATeletype) {
     bool back = false;
     whenCalled = [&] {
         // The third main menu: after the help, and after the save.
-        if (!back && Count(Fake.sent, "[Q]uit: ") == 3) {
+        if (!back && Count(Fake.sent, "[W]all history: ") == 3) {
             back = true;
             CallerTypes("\x1b");
         }
@@ -80,7 +80,7 @@ TEST_F(PlainCaller, AWholeCallReadsAsLinesOnATeletype) {
                               "Newcomer          Hi vt100\n"
                               "AnnCaller         Hello JOHN?[2J\n"
                               "\n"
-                              "[A]dd a line  [H]elp  [Q]uit: ";
+                              "[A]dd a line  [H]elp  [Q]uit  [W]all history: ";
     const std::string help =
         "Help\n"
         "<FF>VEX-LINER HELP\n"
@@ -113,7 +113,7 @@ TEST_F(PlainCaller, AWholeCallReadsAsLinesOnATeletype) {
                               "AnnCaller         Hello JOHN?[2J\n"
                               "John Smith        Hi 123!\n"
                               "\n"
-                              "[A]dd a line  [H]elp  [Q]uit: \n";
+                              "[A]dd a line  [H]elp  [Q]uit  [W]all history: \n";
     const std::string farewell =
         "<FF><FE> VEX-LINER V0.1 - the one-liner wall of the vexline door suite\n"
         "<FE> The wall keeps the last 13 lines that callers left, one per visit\n"
@@ -121,7 +121,8 @@ TEST_F(PlainCaller, AWholeCallReadsAsLinesOnATeletype) {
     EXPECT_EQ(Shown(Fake.sent), main1 + help + main1 + add + main2 + farewell);
     // The sysop's screen shows the same lines, the status page below them.
     EXPECT_EQ(Row(screenAtLastKey, 5).substr(0, 25), "John Smith        Hi 123!");
-    EXPECT_EQ(Row(screenAtLastKey, 7).substr(0, 30), "[A]dd a line  [H]elp  [Q]uit: ");
+    EXPECT_EQ(Row(screenAtLastKey, 7).substr(0, 46),
+              "[A]dd a line  [H]elp  [Q]uit  [W]all history: ");
     EXPECT_EQ(Row(screenAtLastKey, 24).substr(0, 20), "    VEX-LINER BY    ");
     const liner::LinerStoreRecord saved = StoreOnDisk();
     EXPECT_EQ(saved.Names[2].str(), "John Smith");

@@ -1,7 +1,7 @@
 // Outside text made safe for the wall: control characters become "?", the
 // text keeps its length, CP437 glyphs stay, and in names a whole colour
 // code stays, one cut off by the end goes, and a broken one shows.
-#include "liner/safetext.h"
+#include "records/safetext.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,9 @@
 #include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
 #include "records/doorfiles.h"
+#include "records/history.h"
 #include "records/linerstore.h"
+#include "records/wallsync.h"
 #include "tests/kit/fixtures.h"
 #include "tests/platform/lock_holder.h"
 
@@ -63,13 +65,15 @@ class StoreFault : public ::testing::Test {
         std::sort(names.begin(), names.end());
         return names;
     }
-    static void NewEntry(const std::string& name) {
-        const int slot = liner::FirstFreeSlot(LinerStore) ? liner::FirstFreeSlot(LinerStore) : 13;
-        LinerStore.Names[slot - 1] = name;
-        LinerStore.Lines[slot - 1] = "line of " + name;
-        LinerStore.Colors[slot - 1] = "\x0B";
-        liner::LinerState.NewSlot = static_cast<int16_t>(slot);
+    liner::WallFiles Files() const { return liner::WallFilesIn(home); }
+    // The caller's new entry, saved by Add.
+    void NewEntry(const std::string& name) {
+        pending = liner::WallEntry{};
+        pending.Name = name;
+        pending.Line = "line of " + name;
+        pending.Colors = "\x0B";
     }
+    liner::StoreSaveResult Add() const { return liner::SaveEntry(Files(), pending, {}); }
     // Another node that takes the wall's lock and keeps it.
     void HoldLockElsewhere() {
         holder = std::make_unique<LockHolder>(home + "/vexline.lck");
@@ -78,6 +82,7 @@ class StoreFault : public ::testing::Test {
 
     std::string home;
     std::unique_ptr<LockHolder> holder;
+    liner::WallEntry pending;
 };
 
 int steps = 0;
@@ -100,8 +105,7 @@ TEST_F(StoreFault, AHeldLockEndsTheWaitAfterItsBoundWithTheSupervisionRunning) {
     NewEntry("Mine");
     steps = 0;
     const int64_t start = clock.MonotonicMs();
-    const liner::StoreSaveResult r =
-        liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+    const liner::StoreSaveResult r = Add();
     EXPECT_EQ(r.outcome, StoreSaved::Busy);
     EXPECT_FALSE(r.Saved());
     EXPECT_GE(clock.MonotonicMs() - start, liner::StoreLockWaitMs);
@@ -114,10 +118,10 @@ TEST_F(StoreFault, AHeldLockEndsTheWaitAfterItsBoundWithTheSupervisionRunning) {
     // The rewrite of a cycle: an unchanged wall needs no lock at all; a
     // missing file is left to the node that holds the lock, without a wait.
     steps = 0;
-    EXPECT_EQ(liner::SaveStore(StoreChange::Rewrite).outcome, StoreSaved::Unchanged);
+    EXPECT_EQ(liner::SaveStore(Files(), StoreChange::Rewrite).outcome, StoreSaved::Unchanged);
     fs::remove(DataFile());
     const int64_t again = clock.MonotonicMs();
-    EXPECT_EQ(liner::SaveStore(StoreChange::Rewrite).outcome, StoreSaved::Busy);
+    EXPECT_EQ(liner::SaveStore(Files(), StoreChange::Rewrite).outcome, StoreSaved::Busy);
     EXPECT_EQ(clock.MonotonicMs(), again);
     EXPECT_EQ(steps, 0);
     EXPECT_FALSE(fs::exists(DataFile()));
@@ -141,14 +145,14 @@ TEST_F(StoreFault, AStartUpWhileTheLockIsHeldDrawsTheWallInsteadOfWaiting) {
 TEST_F(StoreFault, ANewLineWithoutAFileGoesOntoTheWallOnce) {
     LinerStore.Names[0] = "First"; // the wall in memory; no file (a start while the lock was held)
     NewEntry("Mine");
-    EXPECT_EQ(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).outcome,
-              StoreSaved::Written);
+    const liner::StoreSaveResult r = Add();
+    EXPECT_EQ(r.outcome, StoreSaved::Written);
     LinerStoreRecord disk;
     std::memcpy(static_cast<void*>(&disk), DiskBytes().data(), sizeof disk);
     EXPECT_EQ(disk.Names[0].str(), "First");
     EXPECT_EQ(disk.Names[1].str(), "Mine");
     EXPECT_TRUE(disk.Names[2].empty());
-    EXPECT_EQ(liner::LinerState.NewSlot, 2);
+    EXPECT_EQ(r.slot, 2);
 }
 
 TEST_F(StoreFault, AnUnchangedWallIsNotWrittenAgain) {
@@ -157,8 +161,8 @@ TEST_F(StoreFault, AnUnchangedWallIsNotWrittenAgain) {
     WriteDisk(wall);
     struct stat before {};
     ASSERT_EQ(stat(DataFile().c_str(), &before), 0);
-    EXPECT_EQ(liner::SaveStore(StoreChange::Rewrite).outcome, StoreSaved::Unchanged);
-    EXPECT_EQ(liner::SaveStore(StoreChange::ScrollIfFull).outcome, StoreSaved::Unchanged);
+    EXPECT_EQ(liner::SaveStore(Files(), StoreChange::Rewrite).outcome, StoreSaved::Unchanged);
+    EXPECT_EQ(liner::SaveStore(Files(), StoreChange::ScrollIfFull).outcome, StoreSaved::Unchanged);
     struct stat after {};
     ASSERT_EQ(stat(DataFile().c_str(), &after), 0);
     EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
@@ -167,7 +171,7 @@ TEST_F(StoreFault, AnUnchangedWallIsNotWrittenAgain) {
 
     // A file of another length is not what a save writes: it is replaced.
     kittest::WriteBytes(DataFile(), DiskBytes() + "tail");
-    EXPECT_EQ(liner::SaveStore(StoreChange::Rewrite).outcome, StoreSaved::Written);
+    EXPECT_EQ(liner::SaveStore(Files(), StoreChange::Rewrite).outcome, StoreSaved::Written);
     EXPECT_EQ(fs::file_size(DataFile()), sizeof(LinerStoreRecord));
 }
 
@@ -178,11 +182,10 @@ TEST_F(StoreFault, TheLockHolderRemovesTemporaryFilesOfKilledSaves) {
     for (const char* name : {".vexline.dat.long1234", ".vexline.cfg.AbC123", "vexline.dat.AbC123"})
         kittest::WriteBytes(home + "/" + name, "not ours");
     NewEntry("Mine");
-    EXPECT_EQ(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).outcome,
-              StoreSaved::Written);
-    EXPECT_EQ(Entries(),
-              (std::vector<std::string>{".vexline.cfg.AbC123", ".vexline.dat.long1234",
-                                        "vexline.dat", "vexline.dat.AbC123", "vexline.lck"}));
+    EXPECT_EQ(Add().outcome, StoreSaved::Written);
+    EXPECT_EQ(Entries(), (std::vector<std::string>{".vexline.cfg.AbC123", ".vexline.dat.long1234",
+                                                   "vexline.dat", "vexline.dat.AbC123",
+                                                   "vexline.hst", "vexline.lck"}));
 }
 
 TEST_F(StoreFault, AFullDiskIsAFailedSaveAndKeepsTheOldWall) {
@@ -211,8 +214,7 @@ TEST_F(StoreFault, AFullDiskIsAFailedSaveAndKeepsTheOldWall) {
     }
     LinerStore = old;
     NewEntry("Mine");
-    const liner::StoreSaveResult r =
-        liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+    const liner::StoreSaveResult r = Add();
     EXPECT_EQ(r.outcome, StoreSaved::Failed);
     EXPECT_EQ(r.error, ENOSPC);
     EXPECT_EQ(DiskBytes(), bytes);
@@ -220,8 +222,9 @@ TEST_F(StoreFault, AFullDiskIsAFailedSaveAndKeepsTheOldWall) {
 }
 
 // Eight nodes save at once while some of them are killed at random moments:
-// every save that returned is on the wall, the file is always a whole wall,
-// and the next save leaves no temporary file.
+// every save that returned is on the wall, the file is always a whole wall
+// whose every line is in a whole history, and the next save leaves no
+// temporary file.
 TEST_F(StoreFault, SaversKilledAtRandomLoseNoCompletedLine) {
     constexpr int Savers = 8, Rounds = 60;
     std::mt19937 rng(12345);
@@ -240,7 +243,7 @@ TEST_F(StoreFault, SaversKilledAtRandomLoseNoCompletedLine) {
                 usleep(delayUs);
                 LinerStore = LinerStoreRecord{};
                 NewEntry("S" + std::to_string(k));
-                if (liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).Saved()) {
+                if (Add().Saved()) {
                     char c = static_cast<char>('0' + k);
                     if (write(done[1], &c, 1) != 1) _exit(1);
                 }
@@ -288,11 +291,16 @@ TEST_F(StoreFault, SaversKilledAtRandomLoseNoCompletedLine) {
             EXPECT_TRUE(onWall.count(k)) << "completed save of S" << k << " lost, round " << round;
         for (const auto& e : Entries())
             if (e.rfind(".vexline.dat.", 0) == 0) ++leftovers;
+        // The history is whole and holds every line of the wall.
+        liner::HistoryFile history;
+        ASSERT_TRUE(history.OpenToRead(home + "/vexline.hst")) << history.Problem();
+        EXPECT_EQ(history.Problem(), "") << "round " << round;
+        for (uint32_t n : liner::NumberWall(history, wall).numbers)
+            EXPECT_NE(n, 0u) << "a line of the wall is not in the history, round " << round;
 
         LinerStore = wall;
         NewEntry("Next");
-        ASSERT_EQ(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).outcome,
-                  StoreSaved::Written);
+        ASSERT_EQ(Add().outcome, StoreSaved::Written);
         for (const auto& e : Entries())
             EXPECT_NE(e.rfind(".vexline.dat.", 0), 0u) << "left after the next save: " << e;
     }
@@ -344,7 +352,7 @@ TEST_F(StoreFault, ALockThatCannotBeTakenIsAFailedSaveForEveryNode) {
                     _exit(9);
                 LinerStore = LinerStoreRecord{};
                 NewEntry("S" + std::to_string(k));
-                const auto r = liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+                const auto r = Add();
                 _exit(r.outcome == StoreSaved::NoLock && r.error == c.error ? 0 : 1);
             }
             savers.push_back(p);
@@ -364,8 +372,7 @@ TEST_F(StoreFault, ALockThatCannotBeTakenIsAFailedSaveForEveryNode) {
     setenv("VEX_SINGLE_NODE", "ON", 1);
     LinerStore = LinerStoreRecord{};
     NewEntry("Alone");
-    EXPECT_EQ(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).outcome,
-              StoreSaved::Written);
+    EXPECT_EQ(Add().outcome, StoreSaved::Written);
     unsetenv("VEX_SINGLE_NODE");
     EXPECT_EQ(LinerStore.Names[0].str(), "Alone");
 }

@@ -64,12 +64,14 @@ class Store : public ::testing::Test {
         if (bytes.size() == sizeof s) std::memcpy(static_cast<void*>(&s), bytes.data(), sizeof s);
         return s;
     }
-    // Puts the caller's entry into slot `slot` of the wall in memory.
-    static void NewEntry(int slot, const std::string& name) {
-        LinerStore.Names[slot - 1] = name;
-        LinerStore.Lines[slot - 1] = "hello from " + name;
-        LinerStore.Colors[slot - 1] = "\x0B\x0C";
-        liner::LinerState.NewSlot = static_cast<int16_t>(slot);
+    liner::WallFiles Files() const { return liner::WallFilesIn(dir.Path()); }
+    // The caller's entry.
+    static liner::WallEntry NewEntry(const std::string& name) {
+        liner::WallEntry e;
+        e.Name = name;
+        e.Line = "hello from " + name;
+        e.Colors = "\x0B\x0C";
+        return e;
     }
 };
 
@@ -80,7 +82,11 @@ TEST_F(Store, PlaceEntryTakesTheFirstFreeSlotOrScrollsAFullWall) {
     } cases[] = {{0, 1, "New"}, {5, 6, "N1"}, {12, 13, "N1"}, {13, 13, "N2"}};
     for (const auto& c : cases) {
         LinerStoreRecord s = Wall(c.filled);
-        EXPECT_EQ(liner::PlaceEntry(s, "New", "x", "\x05"), c.slot) << c.filled;
+        liner::WallEntry e;
+        e.Name = "New";
+        e.Line = "x";
+        e.Colors = "\x05";
+        EXPECT_EQ(liner::PlaceEntry(s, e), c.slot) << c.filled;
         EXPECT_EQ(s.Names[0].str(), c.first) << c.filled;
         EXPECT_EQ(s.Names[c.slot - 1].str(), "New");
         EXPECT_EQ(s.Colors[c.slot - 1].str(), "\x05");
@@ -90,10 +96,9 @@ TEST_F(Store, PlaceEntryTakesTheFirstFreeSlotOrScrollsAFullWall) {
 TEST_F(Store, AnEntryAnotherNodeSavedMeanwhileIsKept) {
     LinerStore = Wall(2); // what this node read when it drew the wall
     WriteDisk(Wall(3));   // another node has added N3 since
-    NewEntry(3, "Mine");  // this caller's entry went into slot 3 in memory
-    liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+    // This caller's entry would have gone into slot 3 of the wall it saw.
+    EXPECT_EQ(liner::SaveEntry(Files(), NewEntry("Mine"), {}).slot, 4);
     EXPECT_EQ(Names(Disk()), (std::vector<std::string>{"N1", "N2", "N3", "Mine"}));
-    EXPECT_EQ(liner::LinerState.NewSlot, 4);
     EXPECT_EQ(Disk().Colors[3].str(), "\x0B\x0C");
     EXPECT_EQ(Names(LinerStore), Names(Disk()));
 }
@@ -101,8 +106,7 @@ TEST_F(Store, AnEntryAnotherNodeSavedMeanwhileIsKept) {
 TEST_F(Store, AnEntryForAWallThatFilledMeanwhileScrollsIt) {
     LinerStore = Wall(12);
     WriteDisk(Wall(13));
-    NewEntry(13, "Mine");
-    liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+    liner::SaveEntry(Files(), NewEntry("Mine"), {});
     LinerStoreRecord d = Disk();
     EXPECT_EQ(d.Names[0].str(), "N2");
     EXPECT_EQ(d.Names[11].str(), "N13");
@@ -111,24 +115,24 @@ TEST_F(Store, AnEntryForAWallThatFilledMeanwhileScrollsIt) {
 
 TEST_F(Store, ScrollIfFullScrollsOnlyAFullWallOnDisk) {
     WriteDisk(Wall(13));
-    liner::SaveStore(StoreChange::ScrollIfFull);
+    liner::SaveStore(Files(), StoreChange::ScrollIfFull);
     EXPECT_EQ(Names(Disk()).front(), "N2");
     EXPECT_TRUE(Disk().Names[12].empty());
     // Another node has scrolled already: nothing more is dropped.
-    liner::SaveStore(StoreChange::ScrollIfFull);
+    liner::SaveStore(Files(), StoreChange::ScrollIfFull);
     EXPECT_EQ(Names(Disk()).front(), "N2");
     EXPECT_EQ(Names(Disk()).size(), 12u);
 }
 
 TEST_F(Store, RewriteCreatesAMissingFileWholeAndKeepsTheFileMode) {
     LinerStore = Wall(1, "Mem");
-    liner::SaveStore(StoreChange::Rewrite);
+    liner::SaveStore(Files(), StoreChange::Rewrite);
     EXPECT_EQ(Names(Disk()), std::vector<std::string>{"Mem1"});
     EXPECT_EQ(fs::file_size(DataFile()), 4524u);
 
     chmod(DataFile().c_str(), 0640);
     WriteDisk(Wall(2, "Disk")); // what is on disk wins over the copy in memory
-    liner::SaveStore(StoreChange::Rewrite);
+    liner::SaveStore(Files(), StoreChange::Rewrite);
     EXPECT_EQ(Names(Disk()), (std::vector<std::string>{"Disk1", "Disk2"}));
     EXPECT_EQ(fs::status(DataFile()).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
@@ -162,9 +166,7 @@ TEST_F(Store, ASaveWaitsForTheLockAndPlacesItsEntryIntoWhatIsOnDiskThen) {
     waitedFor = &other;
     waitSteps = 0;
     liner::StoreWaitStep = LetTheOtherNodeGo;
-    NewEntry(2, "Mine");
-    const liner::StoreSaveResult r =
-        liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot);
+    const liner::StoreSaveResult r = liner::SaveEntry(Files(), NewEntry("Mine"), {});
     liner::StoreWaitStep = nullptr;
     waitedFor = nullptr;
     EXPECT_TRUE(r.Saved());
@@ -180,9 +182,8 @@ TEST_F(Store, WithVexlineVarTheWallItsLockAndTemporariesStayOutOfTheProgramDirec
     fs::create_directory_symlink(state.Path(), dir.File("vexline.var"));
     kittest::WriteBytes(state.File(".vexline.dat.AbC123"), "a save that was killed");
     LinerStore = Wall(1);
-    liner::SaveStore(StoreChange::Rewrite);
-    NewEntry(2, "Mine");
-    EXPECT_TRUE(liner::SaveStore(StoreChange::AddEntry, &liner::LinerState.NewSlot).Saved());
+    liner::SaveStore(liner::DoorWallFiles(), StoreChange::Rewrite);
+    EXPECT_TRUE(liner::SaveEntry(liner::DoorWallFiles(), NewEntry("Mine"), {}).Saved());
 
     LinerStoreRecord s;
     const std::string bytes = kittest::ReadBytes(state.File("vexline.dat"));
@@ -195,7 +196,7 @@ TEST_F(Store, WithVexlineVarTheWallItsLockAndTemporariesStayOutOfTheProgramDirec
     for (const auto& e : fs::directory_iterator(dir.Path()))
         inProgram.push_back(e.path().filename());
     std::sort(inState.begin(), inState.end());
-    EXPECT_EQ(inState, (std::vector<std::string>{"vexline.dat", "vexline.lck"}));
+    EXPECT_EQ(inState, (std::vector<std::string>{"vexline.dat", "vexline.hst", "vexline.lck"}));
     EXPECT_EQ(inProgram, std::vector<std::string>{"vexline.var"});
 }
 

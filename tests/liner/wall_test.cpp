@@ -181,7 +181,8 @@ TEST_F(Wall, AWallFileCutShortGivesTheSlotsItHoldsAndIsWrittenWholeAgain) {
             EXPECT_EQ(liner::LinerStore.Names[k].str(),
                       k < c.slotsKept ? full.Names[k].str() : std::string())
                 << c.size << " slot " << k + 1;
-        EXPECT_TRUE(liner::SaveStore(liner::StoreChange::Rewrite).Saved()) << c.size;
+        EXPECT_TRUE(liner::SaveStore(liner::DoorWallFiles(), liner::StoreChange::Rewrite).Saved())
+            << c.size;
         EXPECT_EQ(std::filesystem::file_size(doorDir + "/vexline.dat"), sizeof full) << c.size;
         const liner::LinerStoreRecord disk = StoreOnDisk();
         EXPECT_EQ(std::memcmp(&disk, &liner::LinerStore, sizeof full), 0) << c.size;

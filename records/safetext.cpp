@@ -1,4 +1,4 @@
-#include "liner/safetext.h"
+#include "records/safetext.h"
 
 namespace liner {
 

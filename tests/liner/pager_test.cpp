@@ -1,0 +1,154 @@
+// The caller's pages of the wall's history in whole runs of the door: H
+// opens them from the main menu, the keys move by a page, a line and to
+// either end, removed lines are not shown, Esc brings the main screen back;
+// a plain caller gets plain lines; the pages' moves on their own.
+#include "door_fixture.h"
+
+#include "liner/pager.h"
+#include "liner/plaindoor.h"
+#include "records/history.h"
+#include "records/historypages.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using linertest::DoorTest;
+using termtest::Fake;
+
+constexpr const char* ArtMark = " vexline door suite ";
+constexpr int64_t Noon = 1766491200; // 2025-12-23 12:00 UTC
+
+int Count(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
+class Pager : public DoorTest {
+  protected:
+    std::vector<std::string> screens; // the local screen before each key of the caller
+
+    // Lines "line 1".."line n", an hour apart, the ones in `removed` taken off.
+    void History(int n, const std::vector<uint32_t>& removed = {}) {
+        const liner::WallFiles files = liner::WallFilesIn(doorDir);
+        std::vector<liner::NewLine> lines;
+        for (int k = 1; k <= n; ++k) {
+            liner::NewLine l;
+            l.entry.Name = "Writer" + std::to_string(k);
+            l.entry.Line = "line " + std::to_string(k);
+            l.entry.Colors = std::string(l.entry.Line.size(), static_cast<char>(1 + k % 15));
+            l.facts.savedUtc = Noon + int64_t(k) * 3600;
+            l.facts.utcOffset = 60;
+            lines.push_back(l);
+        }
+        ASSERT_TRUE(liner::SaveEntries(files, lines).Saved());
+        for (uint32_t r : removed) {
+            liner::Moderation m;
+            m.number = r;
+            m.by = "Sysop";
+            ASSERT_TRUE(liner::ModerateLine(files, m).Saved());
+        }
+        liner::LinerStore = liner::LinerStoreRecord{};
+    }
+    // Captures the screen before each key (rows 1-23: the status rows
+    // change with the clock), and leaves with Esc once the main screen is
+    // back (an Esc right after the pager's would be read with it as one key).
+    void CaptureScreensAndLeave() {
+        whenCalled = [this] {
+            if (!Fake.calls.empty() && pc::Hi(Fake.calls.back().ax) == 0x02 &&
+                !Fake.input.empty()) {
+                const std::string s = Screen().substr(0, 23 * 81);
+                if (screens.empty() || screens.back() != s) screens.push_back(s);
+            }
+            if (!left && Count(Fake.sent, ArtMark) == 2) {
+                left = true;
+                CallerTypes("\x1b");
+            }
+        };
+    }
+    bool left = false;
+    // The lines' texts on a captured screen's rows 3..15.
+    static std::vector<std::string> Texts(const std::string& screen) {
+        std::vector<std::string> texts;
+        for (int row = 3; row <= 15; ++row) {
+            const std::string r = Row(screen, row);
+            const size_t at = r.find("line ", 20);
+            if (at != std::string::npos) texts.push_back(r.substr(at, r.find(' ', at + 5) - at));
+        }
+        return texts;
+    }
+    static std::vector<std::string> Lines(std::initializer_list<int> numbers) {
+        std::vector<std::string> out;
+        for (int n : numbers) out.push_back("line " + std::to_string(n));
+        return out;
+    }
+    static std::string PgUp() { return "\x1b[5~"; }
+    static std::string PgDn() { return "\x1b[6~"; }
+    static std::string Home() { return "\x1b[H"; }
+    static std::string End() { return "\x1b[F"; }
+};
+
+TEST_F(Pager, HOpensTheHistoryAndTheKeysMoveThroughItNewestFirst) {
+    History(30, {29});
+    CaptureScreensAndLeave();
+    CallerTypes("h" + PgDn() + PgDn() + PgDn() + End() + PgUp() + Home() + Down() + Up() + "\x1b");
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
+    // The screen before each key, a changed one only: the main screen, the
+    // first page, then the pages the keys moved to (the third PgDn moves
+    // nothing: there are no older lines).
+    ASSERT_EQ(screens.size(), 10u);
+    const std::string first = screens[1];
+    EXPECT_NE(Row(first, 1).find(liner::PagerTitle), std::string::npos);
+    EXPECT_NE(Row(first, 1).find("lines 17-30 of 30"), std::string::npos) << Row(first, 1);
+    EXPECT_EQ(Texts(first), Lines({30, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19, 18, 17}));
+    // Saved 30 hours after noon UTC on the 23rd, shown in the writer's +01:00.
+    EXPECT_EQ(Row(first, 3).substr(0, 24), "2025-12-24 Writer30\xFA\xFA\xFA\xFA ");
+    EXPECT_EQ(Texts(screens[2]), Lines({16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4}));
+    EXPECT_EQ(Texts(screens[3]), Lines({3, 2, 1}));
+    EXPECT_EQ(Texts(screens[4]), Lines({13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1})); // End
+    EXPECT_EQ(Texts(screens[5]), Lines({26, 25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14}));
+    EXPECT_EQ(Texts(screens[6]), Texts(first));      // Home
+    EXPECT_EQ(Texts(screens[7]).front(), "line 28"); // Down: a line older
+    EXPECT_EQ(Texts(screens[8]).front(), "line 30"); // Up: back, over the removed line
+    EXPECT_NE(screens[9].find(ArtMark), std::string::npos);
+    // Esc went back to the wall: the art again; the second Esc left.
+    EXPECT_EQ(Count(Fake.sent, ArtMark), 2);
+    for (const std::string& s : screens)
+        EXPECT_EQ(s.find("line 29"), std::string::npos) << "a removed line was shown";
+}
+
+TEST_F(Pager, APlainCallerGetsPlainLines) {
+    History(3);
+    dorinfo.graphics = "0";
+    // The plain door has no art: it leaves once its title is back.
+    whenCalled = [this] {
+        if (!left && Count(Fake.sent, liner::PlainTitle) == 2) {
+            left = true;
+            CallerTypes("\x1b");
+        }
+    };
+    // The plain menu's [W]all history (its H is Help).
+    CallerTypes("w\x1b");
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
+    const size_t at = Fake.sent.find(liner::PagerTitle);
+    ASSERT_NE(at, std::string::npos);
+    const std::string page = Fake.sent.substr(at, Fake.sent.find(liner::PagerPlainHint) - at);
+    EXPECT_EQ(page.find('\x1b'), std::string::npos) << "no ANSI for a plain caller";
+    EXPECT_NE(page.find("2025-12-23 Writer3: line 3\r\n2025-12-23 Writer2: line 2\r\n"
+                        "2025-12-23 Writer1: line 1\r\n"),
+              std::string::npos)
+        << page;
+}
+
+TEST_F(Pager, WithoutAHistoryThePagerSaysSoAndTheWallStillWorks) {
+    CaptureScreensAndLeave();
+    CallerTypes("h\x1b");
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
+    EXPECT_NE(Fake.sent.find(liner::PagerEmpty), std::string::npos);
+    EXPECT_EQ(Count(Fake.sent, ArtMark), 2);
+}
+
+} // namespace
