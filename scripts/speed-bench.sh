@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # The door's performance tables: every figure of vexline against its anchor,
 # measured in the same run on this machine, printed as Markdown tables.
-#   1. vexline_scale_bench (bench/liner/scale_bench.cpp): N doors on one door
+#   1. vexline_speed_bench (bench/liner/speed_bench.cpp): start to the main
+#      screen, the help screen, peak memory, the menu's idle processor time,
+#      key to echo.
+#   2. vexline_scale_bench (bench/liner/scale_bench.cpp): N doors on one door
 #      directory on loopback TCP, all saving at once, against N locked atomic
 #      saves (N = 1, 16, 64, 256); one node on TCP against a Unix socket
 #      pair; callgrind's instructions of a whole call.
-#   2. vexline_speed_bench (bench/liner/speed_bench.cpp): start to the main
-#      screen, the help screen, peak memory, the menu's idle processor time,
-#      key to echo.
 #
 #   scripts/speed-bench.sh [BUILD_DIR] [RUNS] [IDLE_SECONDS]
 #
@@ -22,7 +22,7 @@ runs=${2:-20}
 idle=${3:-60}
 cmake --build "$build" --target vexline_speed_bench vexline_scale_bench > /dev/null
 echo "$(nproc) cores, $(uname -r), build $(grep -m1 CMAKE_BUILD_TYPE: "$build/CMakeCache.txt" | cut -d= -f2)"
-if ldd "$build/door/vexline" > /dev/null 2>&1; then link=dynamically; else link=statically; fi
+if readelf -d "$build/door/vexline" 2>/dev/null | grep -q "(NEEDED)"; then link=dynamically; else link=statically; fi
 if readelf -p .comment "$build/door/vexline" 2>/dev/null | grep -q "Linker: .*LLD"; then
   link="$link, with lld in the order of liner/vexline.order"
 fi
@@ -30,11 +30,13 @@ echo "vexline: $link linked"
 for bench in vexline_scale_bench vexline_speed_bench; do
   [ -x "$build/bench/liner/$bench" ] || { echo "no $build/bench/liner/$bench: libvterm is needed (Debian libvterm-dev)" >&2; exit 1; }
 done
+# The speed benchmark first: the scale benchmark's thousands of flushed
+# saves keep the disk busy for a while after it ends.
+if [ "${VEX_SPEED:-1}" != 0 ]; then
+  "$build/bench/liner/vexline_speed_bench" "$runs" "$idle"
+  echo
+fi
 if [ "${VEX_SCALE:-1}" != 0 ]; then
   # shellcheck disable=SC2086
   "$build/bench/liner/vexline_scale_bench" ${VEX_SCALE_COUNTS:-}
-  echo
-fi
-if [ "${VEX_SPEED:-1}" != 0 ]; then
-  "$build/bench/liner/vexline_speed_bench" "$runs" "$idle"
 fi

@@ -3,12 +3,15 @@
 // run under callgrind: a caller on a socket pair with the sysop's local
 // screen on a pseudo-terminal, and one without a local screen; each reads
 // the main screen, adds a line and saves it, opens the help screen, goes
-// back and leaves with Esc. Prints the mangled names of the functions that
+// back and leaves with Esc; the help screen is 64 KB of ANSI art (as in the
+// speed benchmark: it scrolls both screens), and the caller waits at the
+// menu through a redraw of the status line. Prints the mangled names of the functions that
 // ran, in the order callgrind first met them, one a line; then every
 // variant of the C library's string functions that did (the program picks
 // the variant for the processor it runs on, valgrind's is another one), the
 // resolvers that pick them, and the allocator's functions (valgrind has its
 // own). scripts/door-order.sh writes the file.
+#include "bench/support/ansi_art.h"
 #include "tests/e2e/doorprocess.h"
 
 #include <algorithm>
@@ -35,6 +38,7 @@ namespace {
 using namespace doore2e;
 
 constexpr const char* ScreenEnd = "\x1b[20;66H";
+constexpr const char* HelpEnd = "END OF THE HELP SCREEN";
 
 // Reads the caller's end (and drains the sysop's terminal) until text has
 // come or timeoutMs passed.
@@ -112,14 +116,15 @@ void ProfiledCall(const DoorSite& site, const std::string& node, const std::stri
         got.erase(0, got.find(want) + want.size());
     };
     step("", ScreenEnd);
+    Until(caller, master, got, "\x01never\x01", 6000); // the status line's next slot
     step("\r", "Sign with handle");
     step("\r", "Enter to save line");
     step("a line for the link order\r", "Save the line");
     step("\r", ScreenEnd);
     step("\x1b[C", "\x1b[");
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    step("\r", "\x1b[");
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    step("\r", HelpEnd);
+    std::this_thread::sleep_for(std::chrono::milliseconds(3000));
     Send(caller, "\r");
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     Send(caller, "\x1b");
@@ -200,6 +205,8 @@ int main(int argc, char** argv) {
     }
     DoorSite site;
     const std::string node = site.MakeNode("node1", {"--name", "Order Profile"});
+    std::ofstream(site.DoorDir() + "/linehelp.ans", std::ios::binary)
+        << benchsupport::MakeArt(size_t(64) << 10) << "\x1b[0;37;40m" << HelpEnd << "\r\n";
     std::vector<std::string> order;
     std::set<std::string> seen;
     for (bool localScreen : {true, false}) {
