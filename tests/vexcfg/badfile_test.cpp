@@ -163,4 +163,33 @@ TEST_F(BadFile, RootSavingABbsUsersFileKeepsItsOwnerAndMode) {
     EXPECT_EQ(st.st_mode & 07777, 0640u);
 }
 
+// Names planted where vexline.cfg stands: a FIFO, a directory, a link to a
+// FIFO. vexcfg never blocks on them and never puts a regular file in their
+// place; the program ends with its report.
+TEST_F(BadFile, APlantedNameIsNeitherOpenedBlockingNorReplaced) {
+    const std::string cfg = dir + "/vexline.cfg";
+    const struct {
+        const char* what;
+        void (*plant)(const std::string& cfg, const std::string& dir);
+    } cases[] = {
+        {"a FIFO", [](const std::string& c, const std::string&) { mkfifo(c.c_str(), 0644); }},
+        {"a directory", [](const std::string& c, const std::string&) { fs::create_directory(c); }},
+        {"a link to a FIFO",
+         [](const std::string& c, const std::string& d) {
+             mkfifo((d + "/fifo").c_str(), 0644);
+             fs::create_symlink("fifo", c);
+         }},
+    };
+    for (const auto& c : cases) {
+        c.plant(cfg, dir);
+        const int code = Run(Script{}); // a blocking open would hang here
+        EXPECT_NE(code, 0) << c.what;
+        struct stat st {};
+        ASSERT_EQ(stat(cfg.c_str(), &st), 0) << c.what;
+        EXPECT_FALSE(S_ISREG(st.st_mode)) << c.what;
+        fs::remove_all(cfg);
+        fs::remove_all(dir + "/fifo");
+    }
+}
+
 } // namespace
