@@ -1,7 +1,9 @@
 #include "console/wallpicker.h"
 
 #include "directvideo/directvideo.h"
+#include "echo/doorecho.h"
 #include "kit/state/debuglog.h"
+#include "kit/terminal/supervision.h"
 #include "platform/display/textcon.h"
 #include "platform/pc/clock.h"
 #include "platform/pc/keys.h"
@@ -154,6 +156,9 @@ struct Picker {
         m.when.utcOffset = now.offsetMinutes;
         m.when.node = liner::NodeNumber();
         const liner::StoreSaveResult r = liner::ModerateLine(liner::DoorWallFiles(), m);
+        // A line of this BBS taken off is taken back from the echo too.
+        if (r.Saved() && remove)
+            echo::SendRemoval(e.number, now.seconds, now.offsetMinutes, kit::CheckStatus);
         if (r.Saved())
             message = "Line " + std::to_string(e.number) +
                       (remove ? " removed: it is shown nowhere now." : " put back.");

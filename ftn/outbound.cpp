@@ -1,5 +1,8 @@
 #include "ftn/outbound.h"
 
+#include "ftn/ftntime.h"
+#include "ftn/packet.h"
+
 #include "platform/files/newfile.h"
 #include "platform/files/wholefile.h"
 #include "platform/pc/clock.h"
@@ -119,6 +122,24 @@ HandResult WritePacketToBso(const BsoTarget& target, std::string_view packet, in
         return r;
     }
     return written;
+}
+
+HandResult HandMessage(const Handing& handing, const Message& message, int64_t utcSeconds,
+                       int offsetMinutes, int waitMs, const std::function<void()>& eachStep) {
+    const CivilTime made = LocalCivil(utcSeconds, offsetMinutes);
+    PacketInfo info;
+    info.orig = handing.from;
+    info.dest = handing.to;
+    info.password = handing.password;
+    info.year = static_cast<uint16_t>(made.year);
+    info.month = static_cast<uint16_t>(made.month);
+    info.day = static_cast<uint16_t>(made.day);
+    info.hour = static_cast<uint16_t>(made.hour);
+    info.minute = static_cast<uint16_t>(made.minute);
+    info.second = static_cast<uint16_t>(made.second);
+    const std::string packet = EncodePacket(info, {message});
+    if (!handing.inbound.empty()) return WritePacketInto(handing.inbound, packet);
+    return WritePacketToBso(handing.bso, packet, waitMs, eachStep);
 }
 
 } // namespace ftn

@@ -50,4 +50,20 @@ std::string BsoBaseName(const std::string& outbound, uint16_t defaultZone, const
 HandResult WritePacketToBso(const BsoTarget& target, std::string_view packet, int waitMs,
                             const std::function<void()>& eachStep);
 
+// Where and how a system hands its packets on: into the tosser's inbound
+// when inbound is set, else into the mailer's outbound for bso.uplink.
+struct Handing {
+    Address from;         // the packets' origin: the door's address
+    Address to;           // their destination: the node of the tosser, or the uplink
+    std::string password; // the packet password
+    std::string inbound;
+    BsoTarget bso;
+};
+
+// One message in a packet of its own, made at utcSeconds (local time
+// offsetMinutes ahead of UTC), handed on as the handing says.
+struct Message;
+HandResult HandMessage(const Handing& handing, const Message& message, int64_t utcSeconds,
+                       int offsetMinutes, int waitMs, const std::function<void()>& eachStep);
+
 } // namespace ftn

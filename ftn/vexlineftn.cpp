@@ -140,31 +140,21 @@ int64_t NowUtc() {
 
 int Hand(const Options& o, const ftn::Address& from, const ftn::Address& uplink,
          const ftn::Message& message, int64_t utc, int offset) {
-    const ftn::CivilTime made = ftn::LocalCivil(utc, offset);
-    ftn::PacketInfo info;
-    info.orig = from;
-    info.dest = uplink;
-    info.password = Get(o, "password");
-    info.year = static_cast<uint16_t>(made.year);
-    info.month = static_cast<uint16_t>(made.month);
-    info.day = static_cast<uint16_t>(made.day);
-    info.hour = static_cast<uint16_t>(made.hour);
-    info.minute = static_cast<uint16_t>(made.minute);
-    info.second = static_cast<uint16_t>(made.second);
-    const std::string packet = ftn::EncodePacket(info, {message});
-    ftn::HandResult r;
+    ftn::Handing handing;
+    handing.from = from;
+    handing.to = uplink;
+    handing.password = Get(o, "password");
     if (o.count("inbound")) {
-        r = ftn::WritePacketInto(Need(o, "inbound"), packet);
+        handing.inbound = Need(o, "inbound");
     } else {
-        ftn::BsoTarget target;
-        target.outbound = Need(o, "outbound");
-        target.defaultZone = static_cast<uint16_t>(NumberOption(o, "zone", uplink.zone));
-        target.uplink = uplink;
-        target.flavour = static_cast<ftn::Flavour>(Get(o, "flavour", "f")[0]);
-        if (std::strchr("fcdh", static_cast<char>(target.flavour)) == nullptr)
+        handing.bso.outbound = Need(o, "outbound");
+        handing.bso.defaultZone = static_cast<uint16_t>(NumberOption(o, "zone", uplink.zone));
+        handing.bso.uplink = uplink;
+        handing.bso.flavour = static_cast<ftn::Flavour>(Get(o, "flavour", "f")[0]);
+        if (std::strchr("fcdh", static_cast<char>(handing.bso.flavour)) == nullptr)
             Usage("--flavour is one of f, c, d, h");
-        r = ftn::WritePacketToBso(target, packet, 2000, nullptr);
     }
+    const ftn::HandResult r = ftn::HandMessage(handing, message, utc, offset, 2000, nullptr);
     if (r.outcome == ftn::Handed::Busy) {
         std::fprintf(stderr, "vexline-ftn: the outbound for %s is busy\n",
                      ftn::FormatAddress(uplink).c_str());

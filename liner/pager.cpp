@@ -8,6 +8,8 @@
 #include "platform/pc/keys.h"
 #include "records/doorfiles.h"
 #include "records/historypages.h"
+#include "records/originbook.h"
+#include "records/safetext.h"
 #include "records/wallline.h"
 
 #include <algorithm>
@@ -21,7 +23,7 @@ namespace {
 constexpr int NameWidth = 12;
 constexpr size_t RowWidth = 79;
 constexpr size_t LineWidth = 55; // the line from column 25 to column 79
-constexpr uint8_t TitleColor = 11, RuleColor = 1, DateColor = 7, HintColor = 8;
+constexpr uint8_t TitleColor = 11, RuleColor = 1, DateColor = 7, HintColor = 8, OriginColor = 5;
 
 bool Plain() {
     return kit::TerminalState.GraphicsMode != 1;
@@ -80,14 +82,28 @@ std::string Where(const HistoryPage& page, uint32_t count) {
            std::to_string(page.lines.front().number) + " of " + std::to_string(count);
 }
 
-void AddRow(PageText& page, const HistoryEntry& e) {
+// Where a line from another BBS came from: its name as the book knows it,
+// else its address; at most OriginWidth characters.
+constexpr size_t OriginWidth = 16;
+std::string OriginTag(const OriginBook& book, const HistoryRecord& r) {
+    if (r.Origin.empty()) return "";
+    std::string name = SafeLineText(book.NameOf(r.Origin.view()));
+    if (name.empty()) name = SafeLineText(r.Origin.view());
+    return name.substr(0, OriginWidth);
+}
+
+void AddRow(PageText& page, const HistoryEntry& e, const OriginBook& book) {
     const HistoryRecord& r = e.record;
-    const size_t most = std::min<size_t>(Lo8(Config.LengthLines), LineWidth);
+    const std::string origin = OriginTag(book, r);
+    size_t most = std::min<size_t>(Lo8(Config.LengthLines), LineWidth);
     if (Plain()) {
-        page.AddCoded(DateColor, SavedDate(r) + " " + r.Name.str() + ": ");
+        page.AddCoded(DateColor, SavedDate(r) + " " + r.Name.str() +
+                                     (origin.empty() ? "" : " (" + origin + ")") + ": ");
     } else {
         page.Add(DateColor, SavedDate(r) + " ");
         page.AddCoded(Lo8(Config.Foreground), ShownName(r.Name.view(), NameWidth) + " ");
+        // A line from elsewhere ends with its origin at the row's end.
+        if (!origin.empty()) most = std::min(most, LineWidth - origin.size() - 3);
     }
     uint8_t last = 7;
     size_t width = Plain() ? 0 : 11 + NameWidth + 1;
@@ -95,13 +111,18 @@ void AddRow(PageText& page, const HistoryEntry& e) {
         page.Add(run.color, run.text);
         width += run.text.size();
     }
+    if (!Plain() && !origin.empty()) {
+        const std::string tag = "[" + origin + "]";
+        page.Add(OriginColor, std::string(RowWidth - width - tag.size(), ' ') + tag);
+        width = RowWidth;
+    }
     page.EndLine(width);
 }
 
 // The first page clears the screen; the pages after it are drawn over it
 // row by row, all of one size (a screen clear costs the sysop's screen more
 // than the page itself). A plain caller's pages follow one another.
-void DrawPage(const HistoryPage& page, uint32_t count, bool first) {
+void DrawPage(const HistoryPage& page, uint32_t count, bool first, const OriginBook& book) {
     PageText text;
     if (!first) text.Home();
     const std::string where = Where(page, count);
@@ -122,7 +143,7 @@ void DrawPage(const HistoryPage& page, uint32_t count, bool first) {
         text.Add(7, std::string(" ") + PagerEmpty);
         text.EndLine(1 + std::string(PagerEmpty).size());
     }
-    for (const HistoryEntry& e : page.lines) AddRow(text, e);
+    for (const HistoryEntry& e : page.lines) AddRow(text, e, book);
     if (Plain()) {
         text.Add(HintColor, PagerPlainHint);
         text.EndLine();
@@ -166,9 +187,11 @@ void ShowHistory() {
     HistoryFile history;
     if (!history.OpenToRead(DoorWallFiles().history) || !history.Problem().empty())
         kit::WriteLog("History: " + history.Problem());
+    OriginBook book;
+    book.Load(DoorWallFiles().origins);
     HistoryPage page;
     LoadPage(history, page, PagerRows, WhichLines::Shown);
-    DrawPage(page, history.Count(), true);
+    DrawPage(page, history.Count(), true, book);
     for (;;) {
         bool extended = false;
         const char key = console::ReadDoorKey(extended);
@@ -181,7 +204,7 @@ void ShowHistory() {
         PageMove move;
         if (timeKey || !MoveOf(key, extended, move)) continue;
         if (MovePage(history, page, move, PagerRows, WhichLines::Shown))
-            DrawPage(page, history.Count(), false);
+            DrawPage(page, history.Count(), false, book);
     }
     if (history.DamagedSeen() > 0)
         kit::WriteLog("History: " + std::to_string(history.DamagedSeen()) +

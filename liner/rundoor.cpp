@@ -5,6 +5,7 @@
 #include "console/statuspage.h"
 #include "console/swap.h"
 #include "directvideo/directvideo.h"
+#include "echo/doorecho.h"
 #include "kit/context/dropfiles.h"
 #include "kit/context/kitstartup.h"
 #include "kit/state/doorstate.h"
@@ -28,6 +29,7 @@
 #include "platform/display/textcon.h"
 #include "platform/fossil/fossil.h"
 #include "platform/pc/bios.h"
+#include "platform/pc/clock.h"
 #include "platform/pc/idle.h"
 #include "platform/pc/intr.h"
 #include "platform/pc/keys.h"
@@ -167,6 +169,8 @@ void VexlineMain() {
     StartVexline();
     InstallHaltNotice();
     WatchCallerDuringStoreWaits();
+    const pc::UtcReading now = pc::TheClock().Utc();
+    echo::TakeInAtStart(now.seconds, now.offsetMinutes);
     LinerStateDefaults();
     RunDoor();
 }

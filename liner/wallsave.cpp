@@ -1,6 +1,7 @@
 #include "liner/wallsave.h"
 
 #include "console/consolestate.h"
+#include "echo/doorecho.h"
 #include "kit/state/debuglog.h"
 #include "kit/terminal/dooroutput.h"
 #include "kit/terminal/supervision.h"
@@ -84,11 +85,14 @@ bool SaveNewLine() {
     }
     savingLine = true;
     savingShown = false;
-    const StoreSaveResult result = SaveEntry(DoorWallFiles(), LinerState.NewEntry, ThisSave());
+    const LineFacts facts = ThisSave();
+    const StoreSaveResult result = SaveEntry(DoorWallFiles(), LinerState.NewEntry, facts);
     savingLine = false;
     if (result.Saved()) {
         notSaved = false;
         LinerState.NewSlot = static_cast<int16_t>(result.slot);
+        // To the other BBSes of the echo, when the wall is in one.
+        echo::SendSavedLine(LinerState.NewEntry, facts, result.serial, kit::CheckStatus);
         return true;
     }
     notSaved = true;

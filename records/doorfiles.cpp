@@ -9,6 +9,7 @@
 #include "platform/runtime/dos.h"
 #include "platform/runtime/runtime.h"
 #include "records/linerstore.h"
+#include "records/originbook.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,7 +102,8 @@ WallFiles DoorWallFiles() {
     const std::string dir = WallDirectory();
     return {pc::HostPath(dir + StoreFileName), pc::HostPath(dir + StoreLockName),
             pc::HostPath(dir + HistoryFileName),
-            pc::HostPath(kit::DoorState.ProgramDir.str() + ExportSettingsFileName)};
+            pc::HostPath(kit::DoorState.ProgramDir.str() + ExportSettingsFileName),
+            pc::HostPath(dir + OriginBookFileName)};
 }
 WallRules DoorWallRules() {
     return LoadWallRules(pc::HostPath(kit::DoorState.ProgramDir.str()));

@@ -35,12 +35,14 @@ extern LinerStoreRecord LinerStore;
 // The wall's files: host paths of vexline.dat, of vexline.lck (the lock that
 // its writers take in turn), of the wall's history (history.h; empty: the
 // wall keeps none) and of the settings that name the web export's files
-// (wallexport.h; empty: none).
+// (wallexport.h; empty: none), and of the book of the BBSes lines came
+// from (originbook.h).
 struct WallFiles {
     std::string store;
     std::string lock;
     std::string history;
     std::string exportSettings;
+    std::string origins;
 };
 
 constexpr const char* StoreFileName = "vexline.dat";
@@ -66,11 +68,12 @@ WallEntry SlotEntry(const LinerStoreRecord& store, int slot);
 
 // What the history keeps of a line besides its texts.
 struct LineFacts {
-    int64_t savedUtc = 0;  // seconds since 1970-01-01 00:00 UTC
-    int16_t utcOffset = 0; // minutes: local time minus UTC at the save
-    uint16_t node = 0;     // the node that saved it; 0 for a tool
-    uint8_t flags = 0;     // the history's flags (history.h)
-    std::string origin;    // the BBS it came from; empty: this one
+    int64_t savedUtc = 0;   // seconds since 1970-01-01 00:00 UTC
+    int16_t utcOffset = 0;  // minutes: local time minus UTC at the save
+    uint16_t node = 0;      // the node that saved it; 0 for a tool
+    uint8_t flags = 0;      // the history's flags (history.h)
+    std::string origin;     // the BBS it came from (its FTN address); empty: this one
+    uint32_t msgSerial = 0; // the serial of its message id; 0: the save gives the next one
 };
 
 // A line to add: its entry and its facts.
@@ -108,8 +111,9 @@ enum class StoreSaved : uint8_t {
 
 struct StoreSaveResult {
     StoreSaved outcome = StoreSaved::Unchanged;
-    int error = 0; // errno of a failed write or lock
-    int slot = 0;  // SaveEntry: the slot (1..13) the entry went into; 0 when it did not
+    int error = 0;       // errno of a failed write or lock
+    int slot = 0;        // SaveEntry: the slot (1..13) the entry went into; 0 when it did not
+    uint32_t serial = 0; // SaveEntry: the message serial the history gave the line
     bool Saved() const {
         return outcome == StoreSaved::Written || outcome == StoreSaved::Unchanged;
     }

@@ -12,7 +12,9 @@
 #include "platform/files/filelock.h"
 #include "platform/files/wholefile.h"
 #include "platform/runtime/dos.h"
+#include "records/arrivals.h"
 #include "records/history.h"
+#include "records/originbook.h"
 #include "records/wallexport.h"
 #include "records/wallsync.h"
 
@@ -86,7 +88,7 @@ WallFiles WallFilesIn(std::string_view directory) {
     std::string dir(directory);
     if (!dir.empty() && dir.back() != '/') dir += '/';
     return {dir + StoreFileName, dir + StoreLockName, dir + HistoryFileName,
-            dir + ExportSettingsFileName};
+            dir + ExportSettingsFileName, dir + OriginBookFileName};
 }
 
 namespace {
@@ -97,8 +99,10 @@ struct Edit {
     StoreChange change = StoreChange::Rewrite;
     const std::vector<NewLine>* lines = nullptr;
     const Moderation* moderation = nullptr;
+    const Arrivals* arrivals = nullptr;
+    ArrivalsTaken* taken = nullptr;
 
-    bool TouchesHistory() const { return lines || moderation; }
+    bool TouchesHistory() const { return lines || moderation || arrivals; }
 };
 
 bool SameBytes(const LinerStoreRecord& a, const LinerStoreRecord& b) {
@@ -129,43 +133,26 @@ void ApplyChange(StoreChange change, LinerStoreRecord& wall) {
 
 // The new lines: into the history (when it is open and takes them) and
 // onto the wall. Each record names the wall on disk, so that the next save
-// can complete this one if it is killed before its wall is written.
-int AddLines(HistoryFile& history, const std::vector<NewLine>& lines, uint32_t diskCheck,
-             NumberedWall& w) {
-    int slot = 0;
+// can complete this one if it is killed before its wall is written. The
+// result gets the slot and the message serial of the last line.
+void AddLines(HistoryFile& history, const std::vector<NewLine>& lines, uint32_t diskCheck,
+              NumberedWall& w, StoreSaveResult& result) {
     bool writing = history.IsOpen();
     for (const NewLine& line : lines) {
         uint32_t number = 0;
+        const uint32_t serial =
+            line.facts.msgSerial ? line.facts.msgSerial : NextSerial(w, line.facts.savedUtc);
         if (writing) {
             HistoryRecord r = MakeRecord(line.entry, line.facts);
-            r.MsgSerial = NextSerial(w, line.facts.savedUtc);
+            r.MsgSerial = serial;
             r.WallBefore = diskCheck;
             SealRecord(r);
             number = history.Append(r);
             writing = number != 0;
         }
-        slot = PlaceNumbered(w, line.entry, number);
+        result.serial = serial;
+        result.slot = PlaceNumbered(w, line.entry, number);
     }
-    return slot;
-}
-
-// Marks the line removed or put back. False when there is no such line.
-bool Moderate(HistoryFile& history, const Moderation& m, NumberedWall& w) {
-    HistoryEntry e;
-    if (!history.Read(m.number, e) || !e.intact) return false;
-    HistoryRecord r = e.record;
-    r.Flags = static_cast<uint8_t>(m.remove ? (r.Flags | HistoryRemoved) & ~HistoryRestored
-                                            : (r.Flags & ~HistoryRemoved) | HistoryRestored);
-    r.ModeratedUtc = static_cast<uint32_t>(
-        std::clamp<int64_t>(m.when.savedUtc, 0, std::numeric_limits<uint32_t>::max()));
-    r.ModeratedBy = m.by;
-    SealRecord(r);
-    if (!history.Rewrite(m.number, r)) return false;
-    if (m.remove)
-        TakeOffWall(history, w, m.number);
-    else
-        PutBackOnWall(w, {m.number, true, r});
-    return true;
 }
 
 // The door directory serves one node only, so a save needs no lock.
@@ -210,9 +197,13 @@ StoreSaveResult SaveLocked(const WallFiles& files, const Edit& edit) {
     HistoryFile history;
     StoreSaveResult result{StoreSaved::Unchanged, 0, 0};
     if (edit.TouchesHistory() && !files.history.empty()) {
-        LineFacts found = edit.moderation       ? edit.moderation->when
-                          : edit.lines->empty() ? LineFacts{}
-                                                : edit.lines->front().facts;
+        LineFacts found;
+        if (edit.moderation) found = edit.moderation->when;
+        if (edit.lines && !edit.lines->empty()) found = edit.lines->front().facts;
+        if (edit.arrivals) {
+            found.savedUtc = edit.arrivals->nowUtc;
+            found.utcOffset = edit.arrivals->utcOffset;
+        }
         found.flags = 0;
         found.origin.clear();
         if (history.OpenToWrite(files.history, files.store)) {
@@ -230,14 +221,27 @@ StoreSaveResult SaveLocked(const WallFiles& files, const Edit& edit) {
             LinerStore = disk;
             return {StoreSaved::Failed, history.Error(), 0};
         }
-        if (!Moderate(history, *edit.moderation, w)) {
+        if (!ModerateInStep(history, *edit.moderation, w)) {
             Note("History: " + history.Problem());
             history.Undo();
             LinerStore = disk;
             return {StoreSaved::NoSuchLine, 0, 0};
         }
+    } else if (edit.arrivals) {
+        // Without the history no line could be known again: nothing is taken.
+        OriginBook book;
+        book.Load(files.origins);
+        if (!history.IsOpen() || !TakeInArrivals(history, w, *edit.arrivals, WallCheck(disk), book,
+                                                 *edit.taken, result)) {
+            Note("History: " + history.Problem());
+            if (history.IsOpen()) history.Undo();
+            LinerStore = disk;
+            return {StoreSaved::Failed, history.Error(), 0};
+        }
+        if (book.Changed() && !book.Save(files.origins))
+            Note("Origins not written: " + files.origins);
     } else if (edit.lines) {
-        result.slot = AddLines(history, *edit.lines, WallCheck(disk), w);
+        AddLines(history, *edit.lines, WallCheck(disk), w, result);
     } else {
         ApplyChange(edit.change, w.wall);
     }
@@ -307,6 +311,12 @@ StoreSaveResult SaveEntries(const WallFiles& files, const std::vector<NewLine>& 
 
 StoreSaveResult ModerateLine(const WallFiles& files, const Moderation& moderation) {
     return Save(files, {StoreChange::Rewrite, nullptr, &moderation});
+}
+
+StoreSaveResult SaveArrivals(const WallFiles& files, const Arrivals& arrivals,
+                             ArrivalsTaken& taken) {
+    taken = {};
+    return Save(files, {StoreChange::Rewrite, nullptr, nullptr, &arrivals, &taken});
 }
 
 } // namespace liner

@@ -58,7 +58,8 @@ std::string WithoutCodes(std::string_view name) {
 WallRules LoadWallRules(const std::string& directory) {
     std::string dir = directory;
     if (!dir.empty() && dir.back() != '/') dir += '/';
-    return {ListIn(dir + BannedNamesFileName), ListIn(dir + RefusedWordsFileName)};
+    return {ListIn(dir + BannedNamesFileName), ListIn(dir + RefusedWordsFileName),
+            ListIn(dir + RefusedOriginsFileName)};
 }
 
 bool NameBanned(const WallRules& rules, std::string_view name) {
@@ -83,6 +84,18 @@ std::string RefusedWordIn(const WallRules& rules, std::string_view line) {
         }
     }
     return "";
+}
+
+bool OriginRefused(const WallRules& rules, std::string_view address, std::string_view bbsName) {
+    const std::string a = Lowered(address), name = Lowered(Trimmed(bbsName));
+    for (const std::string& entry : rules.refusedOrigins) {
+        if (entry.size() > 1 && entry.back() == '*') {
+            if (a.rfind(entry.substr(0, entry.size() - 1), 0) == 0) return true;
+        } else if (entry == a || (!name.empty() && entry == name)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace liner

@@ -83,9 +83,11 @@ NumberedWall NumberWall(HistoryFile& history, const LinerStoreRecord& wall) {
     const uint32_t first = count > LookBack ? count - LookBack + 1 : 1;
     w.tail = history.Read(first, count - first + 1);
     const std::vector<HistoryEntry>& tail = w.tail;
+    // This BBS's own serials only: a line from elsewhere carries its
+    // origin's.
     for (const HistoryEntry& e : tail)
-        if (const uint32_t serial = e.record.MsgSerial; e.intact)
-            w.lastSerial = std::max(w.lastSerial, serial);
+        if (e.intact && e.record.Origin.empty())
+            w.lastSerial = std::max(w.lastSerial, e.record.MsgSerial);
     // The newest slot first, each with the newest record not taken yet that
     // holds its line. (A line found on the wall later than the lines after
     // it, once a damaged record lost it, stands later in the history.)
@@ -172,6 +174,24 @@ void PutBackOnWall(NumberedWall& w, const HistoryEntry& line) {
         w.numbers.erase(w.numbers.begin());
     }
     Refill(w, entries);
+}
+
+bool ModerateInStep(HistoryFile& history, const Moderation& m, NumberedWall& w) {
+    HistoryEntry e;
+    if (!history.Read(m.number, e) || !e.intact) return false;
+    HistoryRecord r = e.record;
+    r.Flags = static_cast<uint8_t>(m.remove ? (r.Flags | HistoryRemoved) & ~HistoryRestored
+                                            : (r.Flags & ~HistoryRemoved) | HistoryRestored);
+    r.ModeratedUtc = static_cast<uint32_t>(
+        std::clamp<int64_t>(m.when.savedUtc, 0, std::numeric_limits<uint32_t>::max()));
+    r.ModeratedBy = m.by;
+    SealRecord(r);
+    if (!history.Rewrite(m.number, r)) return false;
+    if (m.remove)
+        TakeOffWall(history, w, m.number);
+    else
+        PutBackOnWall(w, {m.number, true, r});
+    return true;
 }
 
 } // namespace liner

@@ -45,6 +45,10 @@ void TakeOffWall(HistoryFile& history, NumberedWall& wall, uint32_t number);
 // the wall's lines and itself (a full wall drops its oldest).
 void PutBackOnWall(NumberedWall& wall, const HistoryEntry& line);
 
+// Marks a line removed or put back and takes it off the wall or puts it
+// back there. False when the history has no such line or cannot be written.
+bool ModerateInStep(HistoryFile& history, const Moderation& m, NumberedWall& w);
+
 // The serial number for the next message id of a line saved at savedUtc:
 // the time, or one more than the highest so far when that is not lower;
 // it becomes the highest.

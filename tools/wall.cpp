@@ -8,6 +8,8 @@
 //   vexline-wall [--dir DIR] export [--html FILE] [--json FILE] [--history N]
 //                                   [--title TEXT]
 //   vexline-wall [--dir DIR] import FILE
+//   vexline-wall [--dir DIR] import-ftn [--packets DIR]
+//   vexline-wall [--dir DIR] check-ftn
 //
 // DIR is the door directory (default: the current directory); the wall and
 // its history are in its vexline.var when it has one, as the door keeps them.
@@ -23,6 +25,7 @@
 #include "records/wallexport.h"
 #include "records/wallrules.h"
 #include "records/wallsync.h"
+#include "tools/wallftn.h"
 
 #include <algorithm>
 #include <cctype>
@@ -62,7 +65,9 @@ constexpr const char* UsageText =
     "       vexline-wall [--dir DIR] restore N [--by NAME]\n"
     "       vexline-wall [--dir DIR] export [--html FILE] [--json FILE] [--history N]\n"
     "                                       [--title TEXT]\n"
-    "       vexline-wall [--dir DIR] import FILE\n";
+    "       vexline-wall [--dir DIR] import FILE\n"
+    "       vexline-wall [--dir DIR] import-ftn [--packets DIR]\n"
+    "       vexline-wall [--dir DIR] check-ftn\n";
 
 [[noreturn]] void Usage(const std::string& why = "") {
     if (!why.empty()) std::fprintf(stderr, "vexline-wall: %s\n", why.c_str());
@@ -93,6 +98,10 @@ constexpr const char* UsageText =
                "                   2024-05-01 12:30 or -), TEXT in UTF-8 or CP437 with the\n"
                "                   colour codes |01..|15; banned names and lines with refused\n"
                "                   words are left out, as the door leaves them out\n"
+               "  import-ftn       takes in the lines of other BBSes that arrived as FTN\n"
+               "                   packets, as vexline-ftn.txt in DIR says (--packets DIR:\n"
+               "                   the packets of that directory instead)\n"
+               "  check-ftn        says what vexline-ftn.txt does, or what is wrong with it\n"
                "  --help, --version\n"
                "\n"
                "Exit codes: 0 done, 1 a file could not be read or written, 2 bad parameters,\n"
@@ -106,7 +115,7 @@ struct Options {
     std::vector<std::string> args;
     bool history = false, all = false, json = false;
     long count = 20;
-    std::string by, html, jsonFile, title;
+    std::string by, html, jsonFile, title, packets;
     long historyLines = -1;
 };
 
@@ -279,6 +288,8 @@ int Moderate(const liner::WallFiles& files, const Options& o, bool remove) {
     case liner::StoreSaved::Written:
     case liner::StoreSaved::Unchanged:
         std::printf("Line %u %s.\n", m.number, remove ? "removed" : "put back");
+        // A line of this BBS taken off is taken back from the echo too.
+        if (remove) wallftn::RetractRemoved(files, o.dir, m.number, m.when);
         return Done;
     case liner::StoreSaved::NoSuchLine:
         std::fprintf(stderr, "vexline-wall: there is no line %u\n", m.number);
@@ -512,6 +523,8 @@ int main(int argc, char** argv) {
             o.html = value();
         else if (a == "--title")
             o.title = value();
+        else if (a == "--packets")
+            o.packets = value();
         else if (a.size() > 1 && a[0] == '-')
             Usage("unknown option " + a);
         else if (o.command.empty())
@@ -527,5 +540,7 @@ int main(int argc, char** argv) {
     if (o.command == "restore") return Moderate(files, o, false);
     if (o.command == "export") return Export(files, o);
     if (o.command == "import") return Import(files, o.dir, o);
+    if (o.command == "import-ftn") return wallftn::ImportFtn(files, o.dir, o.packets, Now());
+    if (o.command == "check-ftn") return wallftn::CheckFtn(o.dir);
     Usage(o.command.empty() ? "" : "unknown command " + o.command);
 }
