@@ -3,6 +3,7 @@
 #include "platform/files/wholefile.h"
 #include "platform/pc/cp437.h"
 #include "records/doorfiles.h"
+#include "records/originbook.h"
 #include "records/safetext.h"
 #include "records/wallline.h"
 #include "records/wallsync.h"
@@ -81,7 +82,15 @@ std::vector<ColorRun> Runs(const WallEntry& e) {
     return LineRuns(SafeLineText(e.Line.view()), e.Colors.view(), HistoryLineLength, last);
 }
 
-std::string HtmlRow(const Shown& s, uint8_t nameColor, bool withTime) {
+// The BBS a line came from, "" for a line of this BBS.
+std::string OriginName(const HistoryEntry* line, const OriginBook* origins) {
+    if (!line || line->record.Origin.empty()) return "";
+    const std::string name = origins ? origins->NameOf(line->record.Origin.view()) : "";
+    return name.empty() ? line->record.Origin.str() : name;
+}
+
+std::string HtmlRow(const Shown& s, const ExportLook& look, bool withTime) {
+    const uint8_t nameColor = look.nameColor;
     std::string row = "<div class=\"l\">";
     if (withTime)
         row += "<span class=\"t\">" + (s.line ? SavedTime(s.line->record) : std::string(16, ' ')) +
@@ -100,11 +109,13 @@ std::string HtmlRow(const Shown& s, uint8_t nameColor, bool withTime) {
     for (const ColorRun& run : Runs(s.entry))
         row +=
             "<span class=\"c" + std::to_string(run.color) + "\">" + HtmlText(run.text) + "</span>";
+    if (const std::string origin = OriginName(s.line, look.origins); !origin.empty())
+        row += " <span class=\"o\">[" + HtmlText(SafeLineText(origin)) + "]</span>";
     return row + "</div>\n";
 }
 
-std::string JsonLine(const Shown& s) {
-    return LineJson(s.entry, s.line);
+std::string JsonLine(const Shown& s, const ExportLook& look) {
+    return LineJson(s.entry, s.line, look.origins);
 }
 
 } // namespace
@@ -116,7 +127,7 @@ std::string ShownUtf8(std::string_view cp437) {
     return out;
 }
 
-std::string LineJson(const WallEntry& entry, const HistoryEntry* line) {
+std::string LineJson(const WallEntry& entry, const HistoryEntry* line, const OriginBook* origins) {
     const Shown s{entry, line};
     std::string j = "{";
     if (s.line) {
@@ -124,10 +135,11 @@ std::string LineJson(const WallEntry& entry, const HistoryEntry* line) {
         j += "\"number\":" + std::to_string(s.line->number) +
              ",\"time\":" + JsonString(SavedIso(r)) +
              ",\"origin\":" + JsonString(r.Origin.empty() ? "" : Utf8(r.Origin.view())) +
+             ",\"bbs\":" + JsonString(Utf8(OriginName(s.line, origins))) +
              ",\"node\":" + std::to_string(r.Node) +
              ",\"removed\":" + (r.Flags & HistoryRemoved ? "true" : "false") + ",";
     } else {
-        j += "\"number\":null,\"time\":null,\"origin\":\"\",";
+        j += "\"number\":null,\"time\":null,\"origin\":\"\",\"bbs\":\"\",";
     }
     j += "\"name\":" + JsonString(Utf8(s.entry.Name.view())) +
          ",\"text\":" + JsonString(Utf8(s.entry.Line.view())) + ",\"runs\":[";
@@ -148,7 +160,7 @@ std::string Css() {
                       ".w{font-family:\"DejaVu Sans Mono\",\"Liberation Mono\",\"Courier New\","
                       "monospace;font-size:16px;line-height:20px}.l{white-space:pre}"
                       "h1,h2{font-family:sans-serif;color:#55ffff;font-weight:normal}"
-                      ".t{color:#555555}.n{display:inline-block;min-width:16ch}";
+                      ".t{color:#555555}.o{color:#aa00aa}.n{display:inline-block;min-width:16ch}";
     for (int c = 0; c < 16; ++c) css += ".c" + std::to_string(c) + "{color:" + PcColorCss[c] + "}";
     return css;
 }
@@ -194,11 +206,11 @@ ExportedWall MakeExport(const LinerStoreRecord& wall, HistoryFile& history, size
                "<meta name=\"generator\" content=\"vexline\"><title>" +
                htmlTitle + "</title><style>" + Css() + "</style></head><body>\n<h1>" + htmlTitle +
                "</h1>\n<div class=\"w\" id=\"wall\">\n";
-    for (const Shown& s : wallLines) out.html += HtmlRow(s, look.nameColor, false);
+    for (const Shown& s : wallLines) out.html += HtmlRow(s, look, false);
     out.html += "</div>\n";
     if (!historyShown.empty()) {
         out.html += "<h2>Earlier lines</h2>\n<div class=\"w\" id=\"history\">\n";
-        for (const Shown& s : historyShown) out.html += HtmlRow(s, look.nameColor, true);
+        for (const Shown& s : historyShown) out.html += HtmlRow(s, look, true);
         out.html += "</div>\n";
     }
     out.html += "<p class=\"t\">As of " + IsoUtc(look.nowUtc) + "</p>\n</body></html>\n";
@@ -206,10 +218,10 @@ ExportedWall MakeExport(const LinerStoreRecord& wall, HistoryFile& history, size
     out.json = "{\"title\":" + JsonString(Utf8(title)) +
                ",\"generated\":" + JsonString(IsoUtc(look.nowUtc)) + ",\"wall\":[";
     for (size_t i = 0; i < wallLines.size(); ++i)
-        out.json += (i ? ",\n" : "\n") + JsonLine(wallLines[i]);
+        out.json += (i ? ",\n" : "\n") + JsonLine(wallLines[i], look);
     out.json += "],\"history\":[";
     for (size_t i = 0; i < historyShown.size(); ++i)
-        out.json += (i ? ",\n" : "\n") + JsonLine(historyShown[i]);
+        out.json += (i ? ",\n" : "\n") + JsonLine(historyShown[i], look);
     out.json += "]}\n";
     return out;
 }
@@ -220,8 +232,11 @@ bool WriteExport(const WallFiles& files, const ExportSettings& settings, int64_t
     if (!pc::ReadWholeFile(files.store, &wall, sizeof wall)) wall = LinerStoreRecord{};
     HistoryFile history;
     history.OpenToRead(files.history);
+    OriginBook origins;
+    origins.Load(files.origins);
     ExportLook look;
     look.nowUtc = nowUtc;
+    look.origins = &origins;
     ConfigRecord config;
     const std::string dir = files.store.substr(0, files.store.rfind('/') + 1);
     if (pc::ReadWholeFile(dir + ConfigFileName, &config, sizeof config))

@@ -34,9 +34,11 @@ struct ExportSettings {
 bool ReadExportSettings(const std::string& path, ExportSettings& settings);
 
 // How the lines look: the names' colour (the wall's Foreground).
+class OriginBook;
 struct ExportLook {
     uint8_t nameColor = 3;
-    int64_t nowUtc = 0; // the time the export was made
+    int64_t nowUtc = 0;                  // the time the export was made
+    const OriginBook* origins = nullptr; // the names of the BBSes lines came from
 };
 
 struct ExportedWall {
@@ -55,9 +57,11 @@ bool WriteExport(const WallFiles& files, const ExportSettings& settings, int64_t
 
 // A CP437 text from outside as UTF-8, control characters shown as "?".
 std::string ShownUtf8(std::string_view cp437);
-// One line as the JSON export writes it: number, time and origin (from its
-// history record, when there is one), name, text, colour runs.
-std::string LineJson(const WallEntry& entry, const HistoryEntry* line);
+// One line as the JSON export writes it: number, time, origin and the
+// origin's BBS name as the book knows it (from its history record, when
+// there is one), name, text, colour runs.
+std::string LineJson(const WallEntry& entry, const HistoryEntry* line,
+                     const OriginBook* origins = nullptr);
 
 // The 16 PC colours as CSS colours, "#rrggbb".
 extern const char* const PcColorCss[16];

@@ -21,6 +21,7 @@
 #include "records/history.h"
 #include "records/historypages.h"
 #include "records/linerstore.h"
+#include "records/originbook.h"
 #include "records/safetext.h"
 #include "records/wallexport.h"
 #include "records/wallrules.h"
@@ -54,6 +55,9 @@ liner::WallFiles DoorFilesIn(const std::string& dir) {
 
 using liner::HistoryEntry;
 using liner::HistoryFile;
+
+// The BBSes lines came from, read once at the start.
+liner::OriginBook origins;
 
 // Exit codes.
 constexpr int Done = 0, Failed = 1, BadUsage = 2, NoSuchLine = 3, Busy = 4;
@@ -190,7 +194,7 @@ int ListWall(const liner::WallFiles& files, const Options& o) {
         HistoryEntry line;
         const bool known = numbered.numbers[k] && history.Read(numbered.numbers[k], line);
         if (o.json) {
-            json.push_back(liner::LineJson(e, known ? &line : nullptr));
+            json.push_back(liner::LineJson(e, known ? &line : nullptr, &origins));
             continue;
         }
         std::printf("%2zu  %s%s%s\n", k + 1,
@@ -206,8 +210,13 @@ std::string HistoryRow(const HistoryEntry& e) {
     const bool removed = r.Flags & liner::HistoryRemoved;
     char number[16];
     std::snprintf(number, sizeof number, "%7u", e.number);
-    return std::string(removed ? "x" : " ") + number + "  " + liner::SavedTime(r) + "  " +
-           Padded(NameText(r.Name.view()), 16) + Plain(r.Line.view());
+    std::string row = std::string(removed ? "x" : " ") + number + "  " + liner::SavedTime(r) +
+                      "  " + Padded(NameText(r.Name.view()), 16) + Plain(r.Line.view());
+    if (!r.Origin.empty()) {
+        const std::string name = origins.NameOf(r.Origin.view());
+        row += "  [" + Plain(name.empty() ? r.Origin.view() : name) + "]";
+    }
+    return row;
 }
 
 int ListHistory(const liner::WallFiles& files, const Options& o) {
@@ -226,7 +235,7 @@ int ListHistory(const liner::WallFiles& files, const Options& o) {
         if (run.empty()) break;
         for (const HistoryEntry& e : run) {
             if (o.json)
-                json.push_back(liner::LineJson(liner::RecordEntry(e.record), &e));
+                json.push_back(liner::LineJson(liner::RecordEntry(e.record), &e, &origins));
             else
                 std::printf("%s\n", HistoryRow(e).c_str());
         }
@@ -254,7 +263,7 @@ int Show(const liner::WallFiles& files, const Options& o) {
         return NoSuchLine;
     }
     if (o.json) {
-        std::printf("%s\n", liner::LineJson(liner::RecordEntry(e.record), &e).c_str());
+        std::printf("%s\n", liner::LineJson(liner::RecordEntry(e.record), &e, &origins).c_str());
         return Done;
     }
     const liner::HistoryRecord& r = e.record;
@@ -264,7 +273,11 @@ int Show(const liner::WallFiles& files, const Options& o) {
     std::string colors;
     for (char c : liner::RecordColors(r)) colors += std::to_string(int(c)) + " ";
     std::printf("Colors: %s\n", colors.c_str());
-    if (!r.Origin.empty()) std::printf("Origin: %s\n", Plain(r.Origin.view()).c_str());
+    if (!r.Origin.empty()) {
+        const std::string name = origins.NameOf(r.Origin.view());
+        std::printf("Origin: %s%s\nSerial: %08x\n", Plain(r.Origin.view()).c_str(),
+                    name.empty() ? "" : (" (" + Plain(name) + ")").c_str(), r.MsgSerial);
+    }
     if (r.Flags & liner::HistoryFoundOnWall)
         std::printf("Found:  on the wall, not in the history (saved before it, or elsewhere)\n");
     if (r.ModeratedUtc != 0) {
@@ -534,6 +547,7 @@ int main(int argc, char** argv) {
     }
     liner::StoreNote = NoteToStderr;
     const liner::WallFiles files = DoorFilesIn(o.dir);
+    origins.Load(files.origins);
     if (o.command == "list") return o.history ? ListHistory(files, o) : ListWall(files, o);
     if (o.command == "show") return Show(files, o);
     if (o.command == "remove") return Moderate(files, o, true);

@@ -6,6 +6,7 @@
 
 #include "liner/pager.h"
 #include "liner/plaindoor.h"
+#include "records/arrivals.h"
 #include "records/history.h"
 #include "records/historypages.h"
 
@@ -141,6 +142,60 @@ TEST_F(Pager, APlainCallerGetsPlainLines) {
                         "2025-12-23 Writer1: line 1\r\n"),
               std::string::npos)
         << page;
+}
+
+// Lines from other BBSes: the BBS's name (or, not known, its address) ends
+// the row; a plain caller reads it after the name.
+class PagerOrigins : public Pager {
+  protected:
+    void Arrive() {
+        History(1);
+        liner::Arrivals a;
+        a.nowUtc = Noon + 7200;
+        for (const char* origin : {"21:1/100.1", "21:4/7"}) {
+            liner::NewLine l;
+            l.entry.Name = "Far";
+            l.entry.Line = std::string("from ") + origin;
+            l.entry.Colors = std::string(l.entry.Line.size(), '\x0A');
+            l.facts.savedUtc = Noon + 5400;
+            l.facts.origin = origin;
+            l.facts.msgSerial = 0x6b000001;
+            a.lines.push_back(l);
+        }
+        a.names.push_back({"21:1/100.1", "Alpha BBS"});
+        liner::ArrivalsTaken taken;
+        ASSERT_TRUE(liner::SaveArrivals(liner::WallFilesIn(doorDir), a, taken).Saved());
+        ASSERT_EQ(taken.added, 2);
+        liner::LinerStore = liner::LinerStoreRecord{};
+    }
+};
+
+TEST_F(PagerOrigins, ARowFromElsewhereEndsWithItsBbs) {
+    Arrive();
+    CaptureScreensAndLeave();
+    CallerTypes("h\x1b");
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
+    ASSERT_GE(screens.size(), 2u);
+    const std::string page = screens[1];
+    EXPECT_EQ(Row(page, 3).substr(24, 55),
+              "from 21:4/7" + std::string(55 - 11 - 8, ' ') + "[21:4/7]");
+    EXPECT_EQ(Row(page, 4).substr(24, 55),
+              "from 21:1/100.1" + std::string(55 - 15 - 11, ' ') + "[Alpha BBS]");
+    EXPECT_EQ(Row(page, 5).find('['), std::string::npos) << "a line of this BBS has no origin";
+}
+
+TEST_F(PagerOrigins, APlainCallerReadsTheBbsAfterTheName) {
+    Arrive();
+    dorinfo.graphics = "0";
+    whenCalled = [this] {
+        if (!left && Count(Fake.sent, liner::PlainTitle) == 2) {
+            left = true;
+            CallerTypes("\x1b");
+        }
+    };
+    CallerTypes("w\x1b");
+    EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
+    EXPECT_NE(Fake.sent.find("Far (Alpha BBS): from 21:1/100.1\r\n"), std::string::npos);
 }
 
 TEST_F(Pager, WithoutAHistoryThePagerSaysSoAndTheWallStillWorks) {

@@ -1,7 +1,13 @@
 // vexline-wall as the sysop and scripts run it: the wall and the history
 // listed as text and JSON, a line shown, removed and put back (and the wall
 // with it), lines imported from another wall with their times and colour
-// codes under the door's rules, the export, and the wall's lock respected.
+// codes under the door's rules, the export, the wall's lock respected, and
+// the wall in an FTN echo: its settings checked, the packets that arrived
+// taken in, the retraction of a removed line of this BBS.
+#include "ftn/inbound.h"
+#include "ftn/oneliner.h"
+#include "ftn/outbound.h"
+#include "ftn/packet.h"
 #include "records/history.h"
 #include "records/linerstore.h"
 #include "tests/kit/fixtures.h"
@@ -12,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -189,6 +196,71 @@ TEST_F(WallTool, AWallBusyOnAnotherNodeIsToldAndLeftAlone) {
     EXPECT_EQ(kittest::ReadBytes(dir.File("vexline.dat")), before);
     close(ready[0]);
     close(ready[1]);
+}
+
+TEST_F(WallTool, TakesInTheEchosPacketsAndRetractsWhatItsSysopRemoves) {
+    EXPECT_EQ(Run("check-ftn").code, 2);
+    EXPECT_NE(lastError.find("vexline-ftn.txt is missing"), std::string::npos) << lastError;
+    for (const char* d : {"in", "packets"}) ASSERT_EQ(mkdir(dir.File(d).c_str(), 0700), 0);
+    const std::string settings = dir.File("vexline-ftn.txt");
+    kittest::WriteBytes(settings, "address = 21:1/200.1\nbbs = Beta BBS\npassword = PW\n"
+                                  "inbound = " +
+                                      dir.File("in") + "\npackets = " + dir.File("packets") + "\n");
+    chmod(settings.c_str(), 0640);
+    const Ran check = Run("check-ftn");
+    EXPECT_EQ(check.code, 0) << lastError;
+    EXPECT_NE(check.out.find("lines go out into the tosser's inbound"), std::string::npos);
+
+    // A line of Alpha BBS arrives.
+    ftn::Station alpha;
+    alpha.address = {21, 1, 100, 1};
+    alpha.bbsName = "Alpha BBS";
+    const std::string text = "Hello from Alpha";
+    const std::string colors(text.size(), '\x0E');
+    ftn::PacketInfo info;
+    info.orig = {21, 1, 200, 0};
+    info.dest = {21, 1, 200, 1};
+    info.password = "PW";
+    const ftn::Message m =
+        ftn::ComposeLine(alpha, {text, colors, "Ann Able", 1766491200, 0}, 0x6b000001, info.orig);
+    ASSERT_EQ(ftn::WritePacketInto(dir.File("packets"), ftn::EncodePacket(info, {m})).outcome,
+              ftn::Handed::Written);
+    Lines(1);
+    const Ran in = Run("import-ftn");
+    EXPECT_EQ(in.code, 0) << lastError;
+    EXPECT_NE(in.out.find("1 lines shown"), std::string::npos) << in.out;
+    const Ran list = Run("list --history");
+    EXPECT_NE(list.out.find("Hello from Alpha  [Alpha BBS]"), std::string::npos) << list.out;
+    ASSERT_EQ(
+        Run("export --html '" + dir.File("w.html") + "' --json '" + dir.File("w.json") + "'").code,
+        0);
+    EXPECT_NE(kittest::ReadBytes(dir.File("w.json")).find("\"bbs\":\"Alpha BBS\""),
+              std::string::npos);
+    EXPECT_NE(kittest::ReadBytes(dir.File("w.html")).find("<span class=\"o\">[Alpha BBS]</span>"),
+              std::string::npos);
+
+    // Removing Alpha's line (2) sends nothing; removing this BBS's (1) sends
+    // its retraction.
+    const auto packetsIn = [&] {
+        std::vector<ftn::WallMessage> all;
+        ftn::ReadOptions o;
+        o.password = "PW";
+        ftn::ReadPacketDirectory(
+            dir.File("in"), o,
+            [&](const std::vector<ftn::WallMessage>& got) {
+                all.insert(all.end(), got.begin(), got.end());
+                return true;
+            },
+            [](const std::string&) {});
+        return all;
+    };
+    EXPECT_EQ(Run("remove 2").code, 0);
+    EXPECT_TRUE(packetsIn().empty());
+    EXPECT_EQ(Run("remove 1").code, 0) << lastError;
+    const auto sent = packetsIn();
+    ASSERT_EQ(sent.size(), 1u) << lastError;
+    EXPECT_EQ(sent[0].kind, ftn::WallMessage::Kind::Retraction);
+    EXPECT_EQ(sent[0].reply.str().substr(0, 11), "21:1/200.1 ");
 }
 
 } // namespace
