@@ -108,8 +108,8 @@ constexpr const char* UsageText =
                "  check-ftn        says what vexline-ftn.txt does, or what is wrong with it\n"
                "  --help, --version\n"
                "\n"
-               "Exit codes: 0 done, 1 a file could not be read or written, 2 bad parameters,\n"
-               "3 no such line, 4 the wall is busy on another node.\n",
+               "Exit codes: 0 done, 1 a file could not be read or written, 2 bad parameters\n"
+               "or settings, 3 no such line, 4 the wall is busy on another node.\n",
                stdout);
     std::exit(Done);
 }

@@ -168,6 +168,14 @@ check_as_account() { # listfile
         if printf "#!/bin/sh\necho owned\n" 2>/dev/null > /usr/bin/vexline; then
             echo "FAIL: the account wrote /usr/bin/vexline"; bad=1
         fi
+        # The echo'"'"'s settings hold a packet password: the account reads
+        # them, every other user may not.
+        ftn=/etc/vexline/vexline-ftn.txt
+        if [ ! -r "$ftn" ]; then echo "FAIL: the account cannot read $ftn"; bad=1; fi
+        case "$(stat -c %a "$ftn")" in
+        640) ;;
+        *) echo "FAIL: $ftn is $(stat -c %a "$ftn"), not 640"; bad=1 ;;
+        esac
         probe=$data/.vexline-probe.$$
         if ! : > "$probe"; then echo "FAIL: the account cannot write its data directory $data"; bad=1; fi
         rm -f "$probe"
