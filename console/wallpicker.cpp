@@ -9,6 +9,7 @@
 #include "platform/pc/keys.h"
 #include "records/doorfiles.h"
 #include "records/historypages.h"
+#include "records/originbook.h"
 #include "records/safetext.h"
 #include "records/wallline.h"
 
@@ -54,12 +55,16 @@ std::string Who(const liner::HistoryRecord& r) {
     return liner::SafeNameText(r.Name.view());
 }
 
-std::string Details(const HistoryEntry& e) {
+std::string Details(const HistoryEntry& e, const liner::OriginBook& origins) {
     const liner::HistoryRecord& r = e.record;
     std::string d = " Line " + std::to_string(e.number) + ", node " + std::to_string(r.Node) +
                     ", saved " + liner::SavedTime(r);
     if (r.Flags & liner::HistoryFoundOnWall) d += " (found on the wall)";
-    if (!r.Origin.empty()) d += ", from " + liner::SafeLineText(r.Origin.view());
+    if (!r.Origin.empty()) {
+        const std::string name = origins.NameOf(r.Origin.view());
+        d += ", from " + (name.empty() ? "" : liner::SafeLineText(name) + " ") + "(" +
+             liner::SafeLineText(r.Origin.view()) + ")";
+    }
     if (r.ModeratedUtc != 0) {
         liner::HistoryRecord when = r;
         when.SavedUtc = r.ModeratedUtc;
@@ -72,10 +77,12 @@ std::string Details(const HistoryEntry& e) {
 struct Picker {
     HistoryFile history;
     HistoryPage page;
+    liner::OriginBook origins;
     size_t cursor = 0; // row of the page under the cursor
     std::string message;
 
     void Open() {
+        origins.Load(liner::DoorWallFiles().origins);
         if (!history.OpenToRead(liner::DoorWallFiles().history) || !history.Problem().empty())
             kit::WriteLog("History: " + history.Problem());
         liner::LoadPage(history, page, PickerRows, WhichLines::Intact);
@@ -115,7 +122,7 @@ struct Picker {
             const HistoryEntry& e = page.lines[cursor];
             Put(1, FullLineRow, Grey, Black, " " + Fit(Who(e.record), 16) + " ");
             PutLine(19, FullLineRow, Black, e.record, 62, false);
-            Put(1, FullLineRow + 1, Cyan, Black, Fit(Details(e), 80));
+            Put(1, FullLineRow + 1, Cyan, Black, Fit(Details(e, origins), 80));
         }
         Put(1, FullLineRow + 2, Yellow, Black, Fit(message.empty() ? "" : " " + message, 80));
         Put(1, FullLineRow + 3, DarkGrey, Black, Fit(PickerKeys, 80));
