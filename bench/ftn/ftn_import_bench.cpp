@@ -130,8 +130,8 @@ int main(int argc, char** argv) {
             std::ofstream(file, std::ios::binary) << packet;
             liner::LinerStore = liner::LinerStoreRecord{};
             start = std::chrono::steady_clock::now();
-            const echo::TakenIn in = echo::TakeInPackets(
-                liner::WallFilesIn(wall.string()), settings, {}, 1798100000, 60, nullptr);
+            const echo::TakenIn in = echo::TakeInPackets(liner::WallFilesIn(wall.string()),
+                                                         settings, {}, 1798100000, 60, nullptr);
             (withHistory ? intoFull : intoEmpty).push_back(Ms(start));
             if (in.taken.added != count) {
                 std::fprintf(stderr, "took in %d of %d lines: %s\n", in.taken.added, count,
