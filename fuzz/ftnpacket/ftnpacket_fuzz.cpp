@@ -2,7 +2,9 @@
 // reader of packets and of the wall's messages in them takes any bytes;
 // whatever they hold, nothing it gives has a control character, every
 // field keeps to its length, each character has a colour 1..15, and the
-// messages it read make the same messages when written and read again.
+// messages it read make the same messages when written and read again;
+// the wall's lines made of them hold no control character either.
+#include "echo/takein.h"
 #include "ftn/inbound.h"
 #include "ftn/oneliner.h"
 #include "ftn/packet.h"
@@ -61,7 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
 
     ftn::ReadOptions anyone;
-    for (const ftn::WallMessage& w : ftn::ReadWallPacket(bytes, anyone).messages) CheckMessage(w);
+    const ftn::PacketRead read = ftn::ReadWallPacket(bytes, anyone);
+    for (const ftn::WallMessage& w : read.messages) CheckMessage(w);
+    echo::TakenIn counts;
+    const liner::Arrivals arrivals = echo::ArrivalsOf(read.messages, {}, 1798891200, 60, counts);
+    for (const liner::NewLine& l : arrivals.lines) {
+        fuzz::Check(Clean(l.entry.Name.view()) && Clean(l.entry.Line.view()) &&
+                        Clean(l.facts.origin) && !l.entry.Name.empty(),
+                    "a control character in a line taken in");
+        fuzz::Check(l.facts.savedUtc <= 1798891200, "a line from the future");
+    }
+    for (const liner::ArrivingBbs& b : arrivals.names)
+        fuzz::Check(Clean(b.bbsName) && Clean(b.address), "a control character in a BBS");
     ftn::ReadOptions point;
     point.ourAddress = ftn::Address{21, 1, 200, 1};
     point.password = "PW";
