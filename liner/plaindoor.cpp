@@ -161,6 +161,10 @@ void ShowPlainHelp() {
     Line(fg, "  4. Press " + key(save, 1) + ". " + save.options[1].text +
                  ", or Esc at any prompt, leaves the door");
     Line(fg, "     at once, and the line is not saved.");
+    Line(text, "");
+    Line(head, "Earlier lines");
+    Line(fg, "  Press " + key(main, 4) + " at the menu to read every line saved, newest first;");
+    Line(fg, "  N shows older lines, P newer ones, Esc brings you back to the wall.");
     if (Config.MacrosOn) {
         Line(text, "");
         Line(head, "Words that change for every reader");
