@@ -246,12 +246,14 @@ sandboxed)
     [ -n "$box" ] || fail "no sandbox was made"
     grep -q "sandbox: " "$work/server.log" || fail "the sandbox did not start: $(cat "$work/server.log")"
     # What the door and its script wrote: the wall in the data directory,
-    # nothing else but the run directory (the postinst wrote the account).
+    # nothing else but the run directory (the postinst wrote the account and
+    # gave the echo's settings their group and mode).
     grep -qF "hello from the sandbox" "$box/var/upper/lib/vexline/vexline.dat" ||
         fail "the line is not in the sandbox's wall: $(find "$box/var/upper" | head)"
     written=$(cd "$box" && find usr/upper etc/upper var/upper -mindepth 1 \
         ! -path 'etc/upper/passwd*' ! -path 'etc/upper/group*' ! -path 'etc/upper/shadow*' \
         ! -path 'etc/upper/gshadow*' ! -path 'etc/upper/.pwd.lock' \
+        ! -path 'etc/upper/vexline' ! -path 'etc/upper/vexline/vexline-ftn.txt' \
         ! -path 'var/upper/lib' ! -path 'var/upper/lib/vexline' ! -path 'var/upper/lib/vexline/*')
     [ -z "$written" ] || fail "written outside the data directory: $written"
     sed -n 's/^sandbox: /applied: /p' "$work/server.log"
