@@ -50,13 +50,7 @@ TEST_F(Arrivals, ALineComesInOnceWithItsOriginAndTheSameLineAgainIsADuplicate) {
 }
 
 TEST_F(Arrivals, LinesGoOntoTheWallInTheOrderTheyWereWrittenAfterTheLocalOnes) {
-    liner::LineFacts local;
-    local.savedUtc = Now - 500;
-    liner::WallEntry e;
-    e.Name = "Local";
-    e.Line = "first";
-    e.Colors = std::string(5, '\x07');
-    ASSERT_TRUE(liner::SaveEntry(Files(), e, local).Saved());
+    ASSERT_TRUE(SaveLocal("Local", "first", Now - 500).Saved());
     Arrive({LineFrom(Alpha, "Alpha BBS", "Later", "two", 0x6b000003, Now - 10),
             LineFrom(Alpha, "Alpha BBS", "Earlier", "one", 0x6b000002, Now - 100)});
     TakeIn();
@@ -145,13 +139,7 @@ TEST_F(Arrivals, ThisWallsSerialsFollowItsOwnLinesNotThoseOfOtherSystems) {
     // A hostile or odd system numbers its lines near the end of the range.
     Arrive({LineFrom(Alpha, "Alpha BBS", "Odd", "high serial", 0xfffffff0)});
     TakeIn();
-    liner::WallEntry e;
-    e.Name = "Local";
-    e.Line = "mine";
-    e.Colors = std::string(4, '\x07');
-    liner::LineFacts f;
-    f.savedUtc = Now;
-    const liner::StoreSaveResult r = liner::SaveEntry(Files(), e, f);
+    const liner::StoreSaveResult r = SaveLocal("Local", "mine");
     ASSERT_TRUE(r.Saved());
     EXPECT_EQ(r.serial, static_cast<uint32_t>(Now));
 }

@@ -72,6 +72,18 @@ class EchoWall : public ::testing::Test {
         return r.path;
     }
 
+    // A line saved on this wall, as a caller saves it.
+    liner::StoreSaveResult SaveLocal(const std::string& name, const std::string& text,
+                                     int64_t utc = Now) {
+        liner::WallEntry e;
+        e.Name = name;
+        e.Line = text;
+        e.Colors = std::string(text.size(), '\x07');
+        liner::LineFacts f;
+        f.savedUtc = utc;
+        return liner::SaveEntry(Files(), e, f);
+    }
+
     std::vector<liner::HistoryEntry> HistoryLines() const {
         liner::HistoryFile h;
         if (!h.OpenToRead(Files().history)) return {};

@@ -57,21 +57,11 @@ TEST_F(SendLine, ASavedLineGoesOutWithTheSerialItsHistoryGaveIt) {
 }
 
 TEST_F(SendLine, TheRetractionOfALocalLineNamesItAndOneFromElsewhereSendsNothing) {
-    liner::WallEntry e;
-    e.Name = "Bob";
-    e.Line = "regret";
-    e.Colors = std::string(6, '\x07');
-    liner::LineFacts f;
-    f.savedUtc = Now;
-    const liner::StoreSaveResult r = liner::SaveEntry(Files(), e, f);
+    const liner::StoreSaveResult r = SaveLocal("Bob", "regret");
     ASSERT_TRUE(r.Saved());
     Arrive({LineFrom(Alpha, "Alpha BBS", "Ann", "not ours", 0x6b000001)});
     echo::TakeInPackets(Files(), settings, {}, Now, 0, [](const std::string&) {});
-    const auto lines = [&] {
-        liner::HistoryFile h;
-        h.OpenToRead(Files().history);
-        return h.Read(1, h.Count());
-    }();
+    const auto lines = HistoryLines();
     ASSERT_EQ(lines.size(), 2u);
 
     EXPECT_FALSE(echo::SendRetraction(settings, lines[1].record, Now, 0, nullptr).sent);

@@ -71,6 +71,17 @@ class Pager : public DoorTest {
         };
     }
     bool left = false;
+    // A caller without ANSI. The plain door has no art: it leaves once its
+    // title is back.
+    void LeaveAsAPlainCaller() {
+        dorinfo.graphics = "0";
+        whenCalled = [this] {
+            if (!left && Count(Fake.sent, liner::PlainTitle) == 2) {
+                left = true;
+                CallerTypes("\x1b");
+            }
+        };
+    }
     // The lines' texts on a captured screen's rows 3..15.
     static std::vector<std::string> Texts(const std::string& screen) {
         std::vector<std::string> texts;
@@ -123,14 +134,7 @@ TEST_F(Pager, HOpensTheHistoryAndTheKeysMoveThroughItNewestFirst) {
 
 TEST_F(Pager, APlainCallerGetsPlainLines) {
     History(3);
-    dorinfo.graphics = "0";
-    // The plain door has no art: it leaves once its title is back.
-    whenCalled = [this] {
-        if (!left && Count(Fake.sent, liner::PlainTitle) == 2) {
-            left = true;
-            CallerTypes("\x1b");
-        }
-    };
+    LeaveAsAPlainCaller();
     // The plain menu's [W]all history (its H is Help).
     CallerTypes("w\x1b");
     EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
@@ -186,13 +190,7 @@ TEST_F(PagerOrigins, ARowFromElsewhereEndsWithItsBbs) {
 
 TEST_F(PagerOrigins, APlainCallerReadsTheBbsAfterTheName) {
     Arrive();
-    dorinfo.graphics = "0";
-    whenCalled = [this] {
-        if (!left && Count(Fake.sent, liner::PlainTitle) == 2) {
-            left = true;
-            CallerTypes("\x1b");
-        }
-    };
+    LeaveAsAPlainCaller();
     CallerTypes("w\x1b");
     EXPECT_EQ(RunDoorProgram(), pc::ExitNormal);
     EXPECT_NE(Fake.sent.find("Far (Alpha BBS): from 21:1/100.1\r\n"), std::string::npos);
