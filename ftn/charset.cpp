@@ -1,21 +1,13 @@
 #include "ftn/charset.h"
 
 #include "platform/pc/cp437.h"
+#include "platform/runtime/nocase.h"
 
 #include <cctype>
 
 namespace ftn {
 
 namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 void AppendCodePoint(std::string& out, char32_t cp) {
     uint8_t ch = 0;
@@ -29,9 +21,10 @@ void AppendCodePoint(std::string& out, char32_t cp) {
 Charset CharsetOf(std::string_view chrs) {
     while (!chrs.empty() && chrs.front() == ' ') chrs.remove_prefix(1);
     const std::string_view name = chrs.substr(0, chrs.find(' '));
-    if (SameName(name, "UTF-8") || SameName(name, "UTF8")) return Charset::Utf8;
-    if (SameName(name, "LATIN-1") || SameName(name, "ISO-8859-1")) return Charset::Latin1;
-    if (SameName(name, "ASCII")) return Charset::Ascii;
+    if (pc::EqualNoCase(name, "UTF-8") || pc::EqualNoCase(name, "UTF8")) return Charset::Utf8;
+    if (pc::EqualNoCase(name, "LATIN-1") || pc::EqualNoCase(name, "ISO-8859-1"))
+        return Charset::Latin1;
+    if (pc::EqualNoCase(name, "ASCII")) return Charset::Ascii;
     return Charset::Cp437;
 }
 

@@ -4,6 +4,7 @@
 #include "ftn/packet.h"
 #include "platform/files/newfile.h"
 #include "platform/files/wholefile.h"
+#include "platform/runtime/nocase.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,17 +20,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 bool EndsWithNoCase(std::string_view s, std::string_view end) {
-    return s.size() >= end.size() && SameNoCase(s.substr(s.size() - end.size()), end);
+    return s.size() >= end.size() && pc::EqualNoCase(s.substr(s.size() - end.size()), end);
 }
 
 std::string NameOf(const std::string& path) {
@@ -104,7 +96,7 @@ PacketRead ReadWallPacket(std::string_view bytes, const ReadOptions& options) {
         r.fault = std::string(FaultText(packet.fault));
         return r;
     }
-    if (!options.password.empty() && !SameNoCase(packet.info.password, options.password)) {
+    if (!options.password.empty() && !pc::EqualNoCase(packet.info.password, options.password)) {
         r.fault = "not the packet password";
         return r;
     }

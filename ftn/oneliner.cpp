@@ -5,6 +5,7 @@
 #include "ftn/ftntime.h"
 #include "ftn/msgid.h"
 #include "ftn/pipecodes.h"
+#include "platform/runtime/nocase.h"
 
 #include <cctype>
 #include <vector>
@@ -19,15 +20,6 @@ constexpr std::string_view RetractKey = "Retract:";
 // The room for text on an Oneliner line of 79 characters.
 constexpr size_t TextRoom = 79 - TextKey.size() - 1;
 
-bool SameNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) !=
-            std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
     while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
@@ -36,7 +28,7 @@ std::string_view Trim(std::string_view s) {
 
 // The value of a "Key: value" line, when the line has that key (any case).
 std::optional<std::string_view> ValueOf(std::string_view line, std::string_view key) {
-    if (line.size() < key.size() || !SameNoCase(line.substr(0, key.size()), key))
+    if (line.size() < key.size() || !pc::EqualNoCase(line.substr(0, key.size()), key))
         return std::nullopt;
     line.remove_prefix(key.size());
     if (!line.empty() && line.front() == ' ') line.remove_prefix(1);
@@ -170,11 +162,11 @@ Message ComposeRetraction(const Station& station, std::string_view lineMsgid, ui
 
 std::optional<WallMessage> ReadWallMessage(const Message& m, std::string_view area) {
     const EchomailView view = ReadEchomail(m.text);
-    if (view.area.empty() || !SameNoCase(Trim(view.area), area)) return std::nullopt;
+    if (view.area.empty() || !pc::EqualNoCase(Trim(view.area), area)) return std::nullopt;
     const Charset cs = CharsetOf(view.chrs);
     WallMessage w;
     const std::string_view to = Trim(m.to);
-    if (SameNoCase(to, LineTo)) {
+    if (pc::EqualNoCase(to, LineTo)) {
         std::string author(m.from), source, text;
         bool haveText = false;
         for (std::string_view l : view.lines) {
@@ -194,7 +186,7 @@ std::optional<WallMessage> ReadWallMessage(const Message& m, std::string_view ar
         w.colors = coloured.colors;
         PutPlain(w.author, author, cs);
         PutPlain(w.bbsName, source.empty() ? OriginName(view.origin) : source, cs);
-    } else if (SameNoCase(to, RetractTo)) {
+    } else if (pc::EqualNoCase(to, RetractTo)) {
         w.kind = WallMessage::Kind::Retraction;
         PutPlain(w.reply, view.reply, cs);
         if (w.reply.empty()) return std::nullopt; // it names no line
