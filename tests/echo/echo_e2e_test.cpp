@@ -397,10 +397,10 @@ TEST_F(EchoE2e, ALineTravelsBothWaysIsShownOnceAndItsRetractionFollows) {
     }
     const double steps = f.tossA + f.poll + f.tossB;
     std::printf("FIGURE save_to_wall_ms=%.1f poll_and_tosses_ms=%.1f over_ms=%.1f "
-                "door_packet_ms=%.1f toss_a_ms=%.1f poll_ms=%.1f toss_b_ms=%.1f "
-                "import_ms=%.1f\n",
-                f.saveToWall, steps, f.saveToWall - steps, f.packet, f.tossA, f.poll, f.tossB,
-                f.import);
+                "door_packet_ms=%.1f import_ms=%.1f toss_a_ms=%.1f poll_ms=%.1f "
+                "toss_b_ms=%.1f\n",
+                f.saveToWall, steps, f.saveToWall - steps, f.packet, f.import, f.tossA, f.poll,
+                f.tossB);
 
     // Bob on B sees it with Ann's name, and in the pager with A's BBS name.
     {
