@@ -31,8 +31,8 @@ std::optional<EchoSettings> DoorEchoSettings() {
     return settings;
 }
 
-void SendSavedLine(const liner::WallEntry& entry, const liner::LineFacts& facts,
-                   uint32_t serial, const std::function<void()>& eachStep) {
+void SendSavedLine(const liner::WallEntry& entry, const liner::LineFacts& facts, uint32_t serial,
+                   const std::function<void()>& eachStep) {
     if (const auto settings = DoorEchoSettings())
         Log(SendLine(*settings, entry, facts, serial, eachStep).text);
 }

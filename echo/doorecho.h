@@ -16,8 +16,8 @@ namespace echo {
 std::optional<EchoSettings> DoorEchoSettings();
 
 // A line this node just saved (serial: as the history gave it).
-void SendSavedLine(const liner::WallEntry& entry, const liner::LineFacts& facts,
-                   uint32_t serial, const std::function<void()>& eachStep);
+void SendSavedLine(const liner::WallEntry& entry, const liner::LineFacts& facts, uint32_t serial,
+                   const std::function<void()>& eachStep);
 
 // After the sysop removed line `number` of the history: its retraction,
 // when the line is this BBS's own.

@@ -90,11 +90,16 @@ SettingsRead ReadEchoSettings(const std::string& path, EchoSettings& settings) {
                 (key == "outbound-zone" ? settings.outboundZone : settings.pickupZone) =
                     static_cast<uint16_t>(n);
         } else if (key == "flavour" || key == "flavor") {
-            if (value == "normal") settings.flavour = ftn::Flavour::Normal;
-            else if (value == "crash") settings.flavour = ftn::Flavour::Crash;
-            else if (value == "direct") settings.flavour = ftn::Flavour::Direct;
-            else if (value == "hold") settings.flavour = ftn::Flavour::Hold;
-            else problem("flavour is normal, crash, direct or hold: " + value);
+            if (value == "normal")
+                settings.flavour = ftn::Flavour::Normal;
+            else if (value == "crash")
+                settings.flavour = ftn::Flavour::Crash;
+            else if (value == "direct")
+                settings.flavour = ftn::Flavour::Direct;
+            else if (value == "hold")
+                settings.flavour = ftn::Flavour::Hold;
+            else
+                problem("flavour is normal, crash, direct or hold: " + value);
         } else if (key == "hourly-limit") {
             if (!Number(value, 100000, n))
                 problem("hourly-limit is a number of lines: " + value);

@@ -14,13 +14,13 @@ constexpr int OutboundWaitMs = 2000;
 
 Sent Hand(const EchoSettings& settings, const ftn::Message& message, int64_t utc, int offset,
           const std::string& what, const std::function<void()>& eachStep) {
-    const ftn::HandResult r = ftn::HandMessage(HandingOf(settings), message, utc, offset,
-                                               OutboundWaitMs, eachStep);
+    const ftn::HandResult r =
+        ftn::HandMessage(HandingOf(settings), message, utc, offset, OutboundWaitMs, eachStep);
     switch (r.outcome) {
     case ftn::Handed::Written: return {true, what + " sent as " + r.path};
     case ftn::Handed::Busy:
-        return {false, what + " not sent: the outbound for " +
-                           ftn::FormatAddress(settings.uplink) + " stayed busy"};
+        return {false, what + " not sent: the outbound for " + ftn::FormatAddress(settings.uplink) +
+                           " stayed busy"};
     case ftn::Handed::Failed: break;
     }
     return {false, what + " not sent: " + std::strerror(r.error)};
@@ -47,14 +47,13 @@ uint32_t RetractionSerial(uint32_t lineSerial) {
     return lineSerial ^ 0x80000000u;
 }
 
-Sent SendRetraction(const EchoSettings& settings, const liner::HistoryRecord& line,
-                    int64_t nowUtc, int offsetMinutes,
-                    const std::function<void()>& eachStep) {
+Sent SendRetraction(const EchoSettings& settings, const liner::HistoryRecord& line, int64_t nowUtc,
+                    int offsetMinutes, const std::function<void()>& eachStep) {
     if (!settings.SendsLines() || !line.Origin.empty() || line.MsgSerial == 0) return {false, ""};
     const std::string msgid = LineMsgid(settings, line.MsgSerial);
-    const ftn::Message message = ftn::ComposeRetraction(settings.station, msgid,
-                                                        RetractionSerial(line.MsgSerial), nowUtc,
-                                                        offsetMinutes, settings.uplink);
+    const ftn::Message message =
+        ftn::ComposeRetraction(settings.station, msgid, RetractionSerial(line.MsgSerial), nowUtc,
+                               offsetMinutes, settings.uplink);
     return Hand(settings, message, nowUtc, offsetMinutes, "Retraction of " + msgid, eachStep);
 }
 

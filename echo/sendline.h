@@ -35,8 +35,7 @@ Sent SendLine(const EchoSettings& settings, const liner::WallEntry& entry,
 // any serial given near the line's time; a line has one retraction (the
 // same one sent again is a dupe to every tosser).
 uint32_t RetractionSerial(uint32_t lineSerial);
-Sent SendRetraction(const EchoSettings& settings, const liner::HistoryRecord& line,
-                    int64_t nowUtc, int offsetMinutes,
-                    const std::function<void()>& eachStep);
+Sent SendRetraction(const EchoSettings& settings, const liner::HistoryRecord& line, int64_t nowUtc,
+                    int offsetMinutes, const std::function<void()>& eachStep);
 
 } // namespace echo

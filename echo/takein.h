@@ -23,9 +23,9 @@ namespace echo {
 struct TakenIn {
     ftn::ReadTotals read;
     liner::ArrivalsTaken taken;
-    int refused = 0;      // lines from a refused BBS, a banned name, a refused word
-    int notTheirs = 0;    // retractions not from the origin of the line they name
-    int failedSaves = 0;  // packets left for the next time
+    int refused = 0;     // lines from a refused BBS, a banned name, a refused word
+    int notTheirs = 0;   // retractions not from the origin of the line they name
+    int failedSaves = 0; // packets left for the next time
     std::string Summary() const;
 };
 

@@ -32,8 +32,8 @@ void OriginBook::Load(const std::string& path) {
         if (tab1 == std::string::npos || tab1 == 0) continue;
         const size_t tab2 = line.find('\t', tab1 + 1);
         KnownOrigin o;
-        o.bbsName = Clean(line.substr(tab1 + 1, tab2 == std::string::npos ? std::string::npos
-                                                                           : tab2 - tab1 - 1));
+        o.bbsName = Clean(
+            line.substr(tab1 + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab1 - 1));
         if (tab2 != std::string::npos) {
             std::istringstream times(line.substr(tab2 + 1));
             for (long long t; times >> t;) o.arrivals.push_back(t);

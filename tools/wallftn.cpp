@@ -75,7 +75,8 @@ int CheckFtn(const std::string& dir) {
     if (!s.pickup.empty())
         std::printf("lines come in from the tosser's outbound %s for %s\n", s.pickup.c_str(),
                     ftn::FormatAddress(s.station.address).c_str());
-    if (!s.packets.empty()) std::printf("lines come in from the packets in %s\n", s.packets.c_str());
+    if (!s.packets.empty())
+        std::printf("lines come in from the packets in %s\n", s.packets.c_str());
     if (!s.TakesLines()) std::printf("no line comes in (neither pickup nor packets is set)\n");
     if (s.hourlyLimit > 0) std::printf("at most %d lines an hour from each BBS\n", s.hourlyLimit);
     return 0;

@@ -22,7 +22,8 @@ class Arrivals : public EchoWall {
 };
 
 TEST_F(Arrivals, ALineComesInOnceWithItsOriginAndTheSameLineAgainIsADuplicate) {
-    const std::string packet = Arrive({LineFrom(Alpha, "Alpha BBS", "Ann Able", "Hello", 0x6b000001)});
+    const std::string packet =
+        Arrive({LineFrom(Alpha, "Alpha BBS", "Ann Able", "Hello", 0x6b000001)});
     fs::copy_file(packet, dir.File("again.pkt"));
     echo::TakenIn in = TakeIn();
     EXPECT_EQ(in.taken.added, 1);

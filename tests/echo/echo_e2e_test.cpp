@@ -262,7 +262,9 @@ struct Bbs {
     std::vector<std::string> WaitingFor(const Bbs& other) const {
         return Waiting(ftn + "/out", BsoName(other.node));
     }
-    std::vector<std::string> WaitingForTheDoor() const { return Waiting(PointOutbound(), "00000001"); }
+    std::vector<std::string> WaitingForTheDoor() const {
+        return Waiting(PointOutbound(), "00000001");
+    }
     std::string Logs() const {
         std::string all;
         for (const char* f : {"/tools.log", "/binkd.log", "/crashmail.log"})
@@ -271,6 +273,12 @@ struct Bbs {
         return all;
     }
 };
+
+std::string Msgid(const std::string& address, uint32_t serial) {
+    char hex[9];
+    std::snprintf(hex, sizeof hex, "%08x", serial);
+    return address + " " + hex;
+}
 
 bool AnyHolds(const std::vector<std::string>& files, const std::string& text) {
     for (const std::string& f : files)
@@ -284,7 +292,9 @@ struct Call {
     Caller caller;
     explicit Call(const Bbs& bbs, const std::string& nodeDir = "")
         : run(StartDoor(bbs.site, nodeDir.empty() ? bbs.nodeDir : nodeDir)), caller(run.caller) {}
-    ScreenRows Screen(size_t from = 0) const { return CallerScreen(caller.Received().substr(from)); }
+    ScreenRows Screen(size_t from = 0) const {
+        return CallerScreen(caller.Received().substr(from));
+    }
     bool MainScreen(int wallLines, size_t from = 0) {
         return caller.ReadUntilScreen(
             [wallLines](const ScreenRows& s) { return MainScreenDrawn(s, wallLines); }, 10000,
@@ -358,40 +368,60 @@ class EchoE2e : public ::testing::Test {
 };
 
 TEST_F(EchoE2e, ALineTravelsBothWaysIsShownOnceAndItsRetractionFollows) {
-    const std::string lineA = "Hello from the Alpha wall", lineB = "Greetings back from Beta";
+    // Ann's line has a change of colour (Up in the editor), a "|" with two
+    // digits after it that is no colour code, and a CP437 letter.
+    const std::string keysA = "Hello \x1b[A|07 fr\x82m the Alpha wall";
+    const std::string lineA = "Hello |07 fr\x82m the Alpha wall",
+                      lineB = "Greetings back from Beta";
     Figures f;
 
     // 1. Ann saves a line on A; it reaches B's wall.
-    std::string packetA;
+    std::string packetA, msgidA, msgidB;
     std::vector<std::string> forDoorB;
     {
         Call ann(a);
         ASSERT_TRUE(ann.MainScreen(0));
-        ASSERT_TRUE(ann.TypeLine(lineA));
-        const double saved = NowMs();
+        ASSERT_TRUE(ann.TypeLine(keysA));
+        const double entered = NowMs();
         const size_t mark = ann.caller.Mark();
         ann.caller.Send("\r"); // the saving Enter
         std::vector<std::string> packets;
-        while ((packets = a.InboundPackets()).empty() && NowMs() - saved < 5000)
+        while ((packets = a.InboundPackets()).empty() && NowMs() - entered < 5000)
             std::this_thread::sleep_for(std::chrono::microseconds(200));
-        f.packet = NowMs() - saved;
+        f.packet = NowMs() - entered;
         ASSERT_EQ(packets.size(), 1u) << "A's door wrote no packet for A's tosser";
         packetA = ReadFile(packets[0]);
+        const auto saved = HistoryIn(a.History());
+        ASSERT_EQ(saved.size(), 1u);
+        msgidA = Msgid("21:1/100.1", saved[0].record.MsgSerial);
+        ASSERT_NE(packetA.find("\x01MSGID: " + msgidA + "\r"), std::string::npos) << msgidA;
         ASSERT_EQ(a.Toss(&f.tossA), 0);
         ASSERT_FALSE(a.WaitingFor(b).empty()) << "A's tosser sent nothing on to B";
-        EXPECT_FALSE(AnyHolds(a.WaitingForTheDoor(), lineA)) << "A's line went back to A's door";
+        EXPECT_FALSE(AnyHolds(a.WaitingForTheDoor(), msgidA)) << "A's line went back to A's door";
         ASSERT_EQ(b.Poll(a, &f.poll), 0);
         ASSERT_EQ(b.Toss(&f.tossB), 0);
-        EXPECT_FALSE(AnyHolds(b.WaitingFor(a), lineA)) << "B's tosser sent A's line back to A";
-        ASSERT_TRUE(AnyHolds(b.WaitingForTheDoor(), lineA)) << "nothing waits for B's door";
+        EXPECT_FALSE(AnyHolds(b.WaitingFor(a), msgidA)) << "B's tosser sent A's line back to A";
+        ASSERT_TRUE(AnyHolds(b.WaitingForTheDoor(), msgidA)) << "nothing waits for B's door";
         // Kept for the replay below; not part of the figure.
         const double kept = NowMs();
         for (const std::string& file : b.WaitingForTheDoor()) forDoorB.push_back(ReadFile(file));
         const double keeping = NowMs() - kept;
         ASSERT_EQ(b.Wall({"import-ftn"}, &f.import), 0);
-        f.saveToWall = NowMs() - saved - keeping;
+        f.saveToWall = NowMs() - entered - keeping;
         EXPECT_EQ(OnWall(WallIn(b.Wall()), "Ann Able", lineA), 1);
         EXPECT_EQ(OnWall(WallIn(a.Wall()), "Ann Able", lineA), 1);
+        // The same colours, the same time and message serial on both.
+        const auto mine = HistoryIn(a.History()), theirs = HistoryIn(b.History());
+        ASSERT_EQ(mine.size(), 1u);
+        ASSERT_EQ(theirs.size(), 1u);
+        EXPECT_NE(mine[0].record.Colors[0], mine[0].record.Colors[5]) << "no change of colour";
+        EXPECT_EQ(
+            std::string(std::begin(theirs[0].record.Colors), std::end(theirs[0].record.Colors)),
+            std::string(std::begin(mine[0].record.Colors), std::end(mine[0].record.Colors)));
+        EXPECT_EQ(theirs[0].record.SavedUtc, mine[0].record.SavedUtc);
+        EXPECT_EQ(theirs[0].record.UtcOffset, mine[0].record.UtcOffset);
+        EXPECT_EQ(theirs[0].record.MsgSerial, mine[0].record.MsgSerial);
+        EXPECT_EQ(WallIn(b.Wall()).Colors[0].str(), WallIn(a.Wall()).Colors[0].str());
         EXPECT_TRUE(ann.MainScreen(1, mark));
         EXPECT_EQ(ann.Leave(), 0);
     }
@@ -407,13 +437,13 @@ TEST_F(EchoE2e, ALineTravelsBothWaysIsShownOnceAndItsRetractionFollows) {
         Call bob(b);
         ASSERT_TRUE(bob.MainScreen(1));
         const ScreenRows wall = bob.Screen();
-        const int row = RowWith(wall, lineA);
+        const int row = RowWith(wall, Utf8(lineA));
         ASSERT_NE(row, 0) << "the line is not on B's wall";
         EXPECT_NE(RowText(wall, row).find("Ann Able"), std::string::npos) << RowText(wall, row);
         const ScreenRows pager = bob.Pager();
         const int at = RowWith(pager, "Ann Able");
         ASSERT_NE(at, 0) << "the line is not in B's pager";
-        EXPECT_NE(RowText(pager, at).find(lineA.substr(0, 20)), std::string::npos);
+        EXPECT_NE(RowText(pager, at).find(Utf8(lineA.substr(0, 20))), std::string::npos);
         const std::string rowText = RowText(pager, at);
         EXPECT_EQ(rowText.substr(rowText.find_last_not_of(' ') + 1 - 7, 7), "[A BBS]") << rowText;
         // And Bob writes back.
@@ -444,13 +474,19 @@ TEST_F(EchoE2e, ALineTravelsBothWaysIsShownOnceAndItsRetractionFollows) {
 
     // 2. Bob's line goes to A: B tosses, A polls B, A tosses, A's door
     // takes it in at the start of Ann's next call.
+    {
+        const auto saved = HistoryIn(b.History());
+        ASSERT_EQ(saved.size(), 2u);
+        msgidB = Msgid("21:1/200.1", saved[1].record.MsgSerial);
+    }
     ASSERT_EQ(b.Toss(), 0);
-    EXPECT_FALSE(AnyHolds(b.WaitingForTheDoor(), lineB)) << "B's line went back to B's door";
+    ASSERT_TRUE(AnyHolds(b.WaitingFor(a), msgidB)) << "B's tosser sent nothing on to A";
+    EXPECT_FALSE(AnyHolds(b.WaitingForTheDoor(), msgidB)) << "B's line went back to B's door";
     ASSERT_EQ(a.Poll(b), 0);
     ASSERT_EQ(a.Toss(), 0);
-    EXPECT_FALSE(AnyHolds(a.WaitingFor(b), lineB)) << "A sent B's line back to B";
-    ASSERT_TRUE(AnyHolds(a.WaitingForTheDoor(), lineB));
-    EXPECT_FALSE(AnyHolds(a.WaitingForTheDoor(), lineA)) << "A's own line came back to A's door";
+    EXPECT_FALSE(AnyHolds(a.WaitingFor(b), msgidB)) << "A sent B's line back to B";
+    ASSERT_TRUE(AnyHolds(a.WaitingForTheDoor(), msgidB));
+    EXPECT_FALSE(AnyHolds(a.WaitingForTheDoor(), msgidA)) << "A's own line came back to A's door";
     {
         Call ann(a);
         ASSERT_TRUE(ann.MainScreen(2));
@@ -523,7 +559,7 @@ TEST_F(EchoE2e, ALineTravelsBothWaysIsShownOnceAndItsRetractionFollows) {
     {
         Call bob(b);
         ASSERT_TRUE(bob.MainScreen(1));
-        EXPECT_FALSE(ScreenHolds(bob.Screen(), lineA));
+        EXPECT_FALSE(ScreenHolds(bob.Screen(), Utf8(lineA)));
         EXPECT_TRUE(ScreenHolds(bob.Screen(), lineB));
         EXPECT_EQ(bob.Leave(), 0);
     }
