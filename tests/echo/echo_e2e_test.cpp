@@ -563,6 +563,11 @@ TEST_F(EchoE2e, ALineTravelsBothWaysIsShownOnceAndItsRetractionFollows) {
         EXPECT_TRUE(ScreenHolds(bob.Screen(), lineB));
         EXPECT_EQ(bob.Leave(), 0);
     }
+
+    // A line from elsewhere removed by the sysop here is only hidden here.
+    ASSERT_EQ(a.Wall({"remove", "2", "--by", "Sysop A"}), 0);
+    EXPECT_EQ(OnWall(WallIn(a.Wall()), "Bob Baker", lineB), 0);
+    EXPECT_TRUE(a.InboundPackets().empty()) << "a retraction went out for B's line";
 }
 
 } // namespace
