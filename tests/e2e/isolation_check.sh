@@ -26,6 +26,7 @@ set -euo pipefail
 default_tests='Door\.|Viewer\.|Launcher\.|ScriptedBbs\.|LocalLogOn\.|VexcfgStart\.|DoorSendFile\.'
 default_tests+='|ChildRelayTest\.|ShareTest\.|Cycle\.|Wall\.|SwapTest\.|^door_local_mode_tmux$|^door_sysop_shell_tmux$'
 default_tests+='|^door_sendfile_telnet_client$|^telnet_node_socket-activate$|^vexcfg_tmux$|^help_version$'
+default_tests+='|^echo_e2e_binkd_crashmail$'
 
 if [ "${1:-}" != --inside ]; then
     build=$(cd "${1:?build dir}" && pwd) src=$(cd "${2:?source dir}" && pwd)

@@ -65,49 +65,8 @@ timed() {
     echo "  $label: $(($(now_ms) - start)) ms" >&2
 }
 
-# system NAME NODE OTHERNODE PORT OTHERPORT
-system() {
-    local s=$1 node=$2 other=$3 port=$4 otherport=$5 d="$work/$1"
-    mkdir -p "$d"/{in,in-insecure,in-tmp,out,tmp,msg/bad,msg/fsx_dat}
-    cat >"$d/crashmail.prefs" <<EOF
-SYSOP "Sysop $s"
-LOGFILE "$d/crashmail.log"
-LOGLEVEL 3
-DUPEFILE "$d/dupes" 10000
-DUPEMODE KILL
-DEFAULTZONE 21
-INBOUND "$d/in"
-OUTBOUND "$d/out"
-TEMPDIR "$d/tmp"
-CREATEPKTDIR "$d/tmp"
-PACKETDIR "$d/out"
-STATSFILE "$d/stats"
-CHECKSEENBY
-AKA 21:1/$node.0
-DOMAIN "fsxnet"
-NODE 21:1/$other.0 "" "LINKPW"
-NODE 21:1/$node.1 "" "DOOR$s"
-AREA "BAD" 21:1/$node.0 MSG "$d/msg/bad"
-AREA "FSX_DAT" 21:1/$node.0 MSG "$d/msg/fsx_dat"
-EXPORT 21:1/$other.0 21:1/$node.1
-EOF
-    cat >"$d/binkd.conf" <<EOF
-log $d/binkd.log
-loglevel 4
-domain fsxnet $d/out 21
-address 21:1/$node@fsxnet
-sysname "$s BBS"
-sysop "Sysop $s"
-location "Loopback"
-nodeinfo 115200,TCP,BINKP
-listen 127.0.0.1:$port
-inbound $d/in
-inbound-nonsecure $d/in-insecure
-temp-inbound $d/in-tmp
-pid-file $d/binkd.pid
-node 21:1/$other@fsxnet 127.0.0.1:$otherport SESSIONPW
-EOF
-}
+# system NAME NODE OTHERNODE PORT OTHERPORT: the tosser and mailer of one BBS.
+system() { "$(dirname "$0")/ftn_bbs.sh" "$work/$1" "$@"; }
 system A 100 200 "${ports[0]}" "${ports[1]}"
 system B 200 100 "${ports[1]}" "${ports[0]}"
 
