@@ -47,7 +47,8 @@ std::string TakenIn::Summary() const {
            std::to_string(read.left) + " left for later), " + std::to_string(taken.added) +
            " lines shown, " + std::to_string(taken.held) + " held by the hourly limit, " +
            std::to_string(taken.duplicates) + " already here, " + std::to_string(refused) +
-           " refused, " + std::to_string(taken.retracted) + " retracted";
+           " refused, " + std::to_string(taken.retracted) + " retracted, " +
+           std::to_string(taken.waiting) + " retractions waiting for their lines";
 }
 
 uint32_t ArrivalSerial(const ftn::WallMessage& m) {
@@ -128,7 +129,7 @@ TakenIn TakeInPackets(const liner::WallFiles& files, const EchoSettings& setting
         in.taken.held += taken.held;
         in.taken.duplicates += taken.duplicates;
         in.taken.retracted += taken.retracted;
-        in.taken.unknown += taken.unknown;
+        in.taken.waiting += taken.waiting;
         return true;
     };
     if (!settings.pickup.empty()) {

@@ -54,7 +54,8 @@ bool TakeInArrivals(HistoryFile& history, NumberedWall& w, const Arrivals& a, ui
         r.Flags = static_cast<uint8_t>(r.Flags | HistoryFromElsewhere);
         const bool overLimit =
             a.hourlyLimit > 0 && book.ShownInHour(line.facts.origin, a.nowUtc) >= a.hourlyLimit;
-        const bool takenBack = retracted.count(key) > 0;
+        const bool takenBack = retracted.count(key) > 0 ||
+                               book.TakeWaitingRetraction(line.facts.origin, line.facts.msgSerial);
         if (overLimit || takenBack) {
             r.Flags = static_cast<uint8_t>(r.Flags | HistoryRemoved);
             r.ModeratedUtc = static_cast<uint32_t>(std::max<int64_t>(a.nowUtc, 0));
@@ -81,7 +82,9 @@ bool TakeInArrivals(HistoryFile& history, NumberedWall& w, const Arrivals& a, ui
         const auto at = known.find({r.origin, r.serial});
         HistoryEntry e;
         if (at == known.end() || !history.Read(at->second, e) || !e.intact) {
-            ++taken.unknown;
+            // Its line may still be on its way: the retraction waits for it.
+            book.RetractionWaits(r.origin, r.serial, a.nowUtc);
+            ++taken.waiting;
             continue;
         }
         if (e.record.Flags & HistoryRemoved) continue; // already off

@@ -4,7 +4,8 @@
 // of the history; lines over the sysop's limit per origin and hour go
 // into the history held back (flagged removed by "hourly limit", so the
 // sysop can put them back) and not onto the wall; a retraction takes its
-// line off everywhere when the line came from the retraction's origin.
+// line off everywhere when the line came from the retraction's origin, and
+// one that comes before its line waits for it (originbook.h).
 // Without a history that can be written nothing is taken (no line could
 // be known twice).
 #pragma once
@@ -50,7 +51,7 @@ struct ArrivalsTaken {
     int held = 0;       // kept in the history, held back by the hourly limit
     int duplicates = 0; // already there
     int retracted = 0;  // lines taken off by their origin's retraction
-    int unknown = 0;    // retractions of lines not found (or not from the retraction's origin)
+    int waiting = 0;    // retractions of lines not here (yet): they wait for them
 };
 
 // Takes the arrivals in, with the wall's lock, the history first, then the

@@ -3,6 +3,7 @@
 #include "platform/files/wholefile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,14 +31,29 @@ void OriginBook::Load(const std::string& path) {
     for (std::string line; std::getline(in, line);) {
         const size_t tab1 = line.find('\t');
         if (tab1 == std::string::npos || tab1 == 0) continue;
-        const size_t tab2 = line.find('\t', tab1 + 1);
+        std::vector<std::string> fields;
+        for (size_t at = tab1 + 1;;) {
+            const size_t tab = line.find('\t', at);
+            fields.push_back(line.substr(at, tab == std::string::npos ? tab : tab - at));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
         KnownOrigin o;
-        o.bbsName = Clean(
-            line.substr(tab1 + 1, tab2 == std::string::npos ? std::string::npos : tab2 - tab1 - 1));
-        if (tab2 != std::string::npos) {
-            std::istringstream times(line.substr(tab2 + 1));
+        o.bbsName = Clean(fields[0]);
+        if (fields.size() > 1) {
+            std::istringstream times(fields[1]);
             for (long long t; times >> t;) o.arrivals.push_back(t);
             std::sort(o.arrivals.begin(), o.arrivals.end());
+        }
+        if (fields.size() > 2) {
+            std::istringstream waiting(fields[2]);
+            for (std::string w; waiting >> w;) {
+                char* end = nullptr;
+                const unsigned long serial = std::strtoul(w.c_str(), &end, 16);
+                if (*end != '@' || serial == 0 || serial > 0xFFFFFFFFul) continue;
+                o.retractions.push_back(
+                    {static_cast<uint32_t>(serial), std::strtoll(end + 1, nullptr, 10)});
+            }
         }
         o.lastHeard = o.arrivals.empty() ? 0 : o.arrivals.back();
         origins_[Clean(line.substr(0, tab1))] = std::move(o);
@@ -50,6 +66,13 @@ bool OriginBook::Save(const std::string& path) const {
         text += address + '\t' + o.bbsName + '\t';
         for (size_t i = 0; i < o.arrivals.size(); ++i)
             text += (i ? " " : "") + std::to_string(o.arrivals[i]);
+        text += '\t';
+        for (size_t i = 0; i < o.retractions.size(); ++i) {
+            char serial[16];
+            std::snprintf(serial, sizeof serial, "%08x", o.retractions[i].serial);
+            text +=
+                (i ? " " : "") + std::string(serial) + "@" + std::to_string(o.retractions[i].since);
+        }
         text += '\n';
     }
     return pc::ReplaceWholeFile(path, text.data(), text.size());
@@ -89,6 +112,28 @@ void OriginBook::Shown(const std::string& address, int64_t nowUtc) {
     std::erase_if(times, [&](int64_t t) { return t <= nowUtc - Hour; });
     times.push_back(nowUtc);
     changed_ = true;
+}
+
+void OriginBook::RetractionWaits(const std::string& address, uint32_t serial, int64_t nowUtc) {
+    auto& waiting = origins_[Clean(address)].retractions;
+    std::erase_if(waiting, [&](const KnownOrigin::Waiting& w) {
+        return w.since < nowUtc - RetractionWaitSeconds || w.serial == serial;
+    });
+    waiting.push_back({serial, nowUtc});
+    if (waiting.size() > RetractionsWaiting) waiting.erase(waiting.begin());
+    changed_ = true;
+}
+
+bool OriginBook::TakeWaitingRetraction(const std::string& address, uint32_t serial) {
+    const auto at = origins_.find(address);
+    if (at == origins_.end()) return false;
+    auto& waiting = at->second.retractions;
+    const auto w = std::find_if(waiting.begin(), waiting.end(),
+                                [&](const KnownOrigin::Waiting& r) { return r.serial == serial; });
+    if (w == waiting.end()) return false;
+    waiting.erase(w);
+    changed_ = true;
+    return true;
 }
 
 } // namespace liner

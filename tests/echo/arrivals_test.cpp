@@ -92,6 +92,22 @@ TEST_F(Arrivals, ALineAndItsRetractionInOnePacketNeverShow) {
     EXPECT_TRUE(HistoryLines()[0].record.Flags & liner::HistoryRemoved);
 }
 
+TEST_F(Arrivals, ARetractionThatComesBeforeItsLineWaitsForIt) {
+    const std::string lineId = ftn::FormatMsgid(Alpha, 0x6b000040);
+    Arrive({RetractionFrom(Alpha, lineId, 0xeb000040)});
+    echo::TakenIn in = TakeIn();
+    EXPECT_EQ(in.taken.waiting, 1);
+    // By another route, a day later, the line itself.
+    Arrive({LineFrom(Alpha, "Alpha BBS", "Ann Able", "Too late", 0x6b000040),
+            LineFrom(Alpha, "Alpha BBS", "Ann Able", "Still here", 0x6b000041)});
+    in = TakeIn({}, Now + 86400);
+    EXPECT_EQ(in.taken.retracted, 1);
+    EXPECT_EQ(WallLines(), std::vector<std::string>{"Ann Able: Still here"});
+    // It waited once: the same serial from another origin is another line.
+    Arrive({LineFrom(Gamma, "Gamma BBS", "Gus", "Same serial", 0x6b000040)}, Gamma);
+    EXPECT_EQ(TakeIn({}, Now + 86400).taken.added, 1);
+}
+
 TEST_F(Arrivals, TheHourlyLimitHoldsBackLinesPerOriginUntilTheHourHasPassed) {
     settings.hourlyLimit = 2;
     std::vector<ftn::Message> burst;
@@ -152,6 +168,29 @@ TEST_F(Arrivals, ABusyWallLeavesThePacketForTheNextTime) {
     EXPECT_EQ(in.failedSaves, 1);
     EXPECT_TRUE(fs::exists(packet));
     EXPECT_TRUE(WallLines().empty());
+}
+
+TEST(OriginBook, ReadsBackWhatItWroteAndSkipsWhatItCannotRead) {
+    kittest::TempDir dir{false};
+    const std::string path = dir.File("vexline-origins.txt");
+    kittest::WriteBytes(path, "no tab here\n\tno address\n21:1/100.1\tAlpha\x1b[2J BBS\t5 x 7"
+                              "\tzz@1 6b000001@9 0@4\n21:1/200\n");
+    liner::OriginBook book;
+    book.Load(path);
+    EXPECT_EQ(book.NameOf("21:1/100.1"), "Alpha[2J BBS") << "no control character is kept";
+    EXPECT_EQ(book.NameOf("21:1/200"), "");
+    EXPECT_EQ(book.ShownInHour("21:1/100.1", 10), 1) << "the times it could read, within the hour";
+    EXPECT_TRUE(book.TakeWaitingRetraction("21:1/100.1", 0x6b000001));
+    EXPECT_FALSE(book.TakeWaitingRetraction("21:1/100.1", 0x6b000001));
+    book.Heard("21:3/300", "Gamma", 100);
+    book.Shown("21:3/300", 100);
+    book.RetractionWaits("21:3/300", 0x6b0000ff, 100);
+    ASSERT_TRUE(book.Save(path));
+    liner::OriginBook again;
+    again.Load(path);
+    EXPECT_EQ(again.NameOf("21:3/300"), "Gamma");
+    EXPECT_EQ(again.ShownInHour("21:3/300", 200), 1);
+    EXPECT_TRUE(again.TakeWaitingRetraction("21:3/300", 0x6b0000ff));
 }
 
 TEST(ArrivalSerial, TheUsualFormGivesItsSerialAndOtherFormsAHash) {
