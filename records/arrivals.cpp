@@ -16,7 +16,8 @@ namespace {
 using Key = std::pair<std::string, uint32_t>; // origin, message serial
 
 Key KeyOf(const HistoryRecord& r) {
-    return {r.Origin.str(), r.MsgSerial};
+    const uint32_t serial = r.MsgSerial; // a copy: the record is packed
+    return {r.Origin.str(), serial};
 }
 
 // The lines from elsewhere among the newest of the history, by their key.

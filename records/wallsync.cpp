@@ -85,9 +85,10 @@ NumberedWall NumberWall(HistoryFile& history, const LinerStoreRecord& wall) {
     const std::vector<HistoryEntry>& tail = w.tail;
     // This BBS's own serials only: a line from elsewhere carries its
     // origin's.
-    for (const HistoryEntry& e : tail)
-        if (e.intact && e.record.Origin.empty())
-            w.lastSerial = std::max(w.lastSerial, e.record.MsgSerial);
+    for (const HistoryEntry& e : tail) {
+        const uint32_t serial = e.record.MsgSerial; // a copy: the record is packed
+        if (e.intact && e.record.Origin.empty()) w.lastSerial = std::max(w.lastSerial, serial);
+    }
     // The newest slot first, each with the newest record not taken yet that
     // holds its line. (A line found on the wall later than the lines after
     // it, once a damaged record lost it, stands later in the history.)

@@ -32,9 +32,9 @@ TEST_F(Arrivals, ALineComesInOnceWithItsOriginAndTheSameLineAgainIsADuplicate) {
     auto lines = HistoryLines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].record.Origin.str(), "21:1/100.1");
-    EXPECT_EQ(lines[0].record.MsgSerial, 0x6b000001u);
+    EXPECT_EQ(uint32_t{lines[0].record.MsgSerial}, 0x6b000001u);
     EXPECT_TRUE(lines[0].record.Flags & liner::HistoryFromElsewhere);
-    EXPECT_EQ(lines[0].record.SavedUtc, Now - 60) << "saved at the time it was written";
+    EXPECT_EQ(int64_t{lines[0].record.SavedUtc}, Now - 60) << "saved at the time it was written";
     liner::OriginBook book;
     book.Load(Files().origins);
     EXPECT_EQ(book.NameOf("21:1/100.1"), "Alpha BBS");

@@ -418,9 +418,9 @@ TEST_F(EchoE2e, ALineTravelsBothWaysIsShownOnceAndItsRetractionFollows) {
         EXPECT_EQ(
             std::string(std::begin(theirs[0].record.Colors), std::end(theirs[0].record.Colors)),
             std::string(std::begin(mine[0].record.Colors), std::end(mine[0].record.Colors)));
-        EXPECT_EQ(theirs[0].record.SavedUtc, mine[0].record.SavedUtc);
-        EXPECT_EQ(theirs[0].record.UtcOffset, mine[0].record.UtcOffset);
-        EXPECT_EQ(theirs[0].record.MsgSerial, mine[0].record.MsgSerial);
+        EXPECT_EQ(uint32_t{theirs[0].record.SavedUtc}, uint32_t{mine[0].record.SavedUtc});
+        EXPECT_EQ(int16_t{theirs[0].record.UtcOffset}, int16_t{mine[0].record.UtcOffset});
+        EXPECT_EQ(uint32_t{theirs[0].record.MsgSerial}, uint32_t{mine[0].record.MsgSerial});
         EXPECT_EQ(WallIn(b.Wall()).Colors[0].str(), WallIn(a.Wall()).Colors[0].str());
         EXPECT_TRUE(ann.MainScreen(1, mark));
         EXPECT_EQ(ann.Leave(), 0);
