@@ -120,11 +120,11 @@ const std::vector<std::string>* Names(const std::string& dir) {
     return &kept.front().names;
 }
 
-// The entry of dir whose name equals name without regard to case.
-bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
-    const std::vector<std::string>* names = Names(dir);
-    if (!names) return false;
-    for (const std::string& entry : *names) {
+// The entry of names (those of dir) whose name equals name without regard
+// to case.
+bool FindIn(const std::vector<std::string>& names, const std::string& dir, const std::string& name,
+            std::string& found) {
+    for (const std::string& entry : names) {
         if (EqualNoCase(entry, name)) {
             found = entry;
             FoundNames()[dir + '\0' + name] = found;
@@ -132,6 +132,12 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string& fo
         }
     }
     return false;
+}
+
+// The entry of dir whose name equals name without regard to case.
+bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
+    const std::vector<std::string>* names = Names(dir);
+    return names && FindIn(*names, dir, name, found);
 }
 
 std::string CurrentDir() {
@@ -142,11 +148,11 @@ std::string CurrentDir() {
     return s;
 }
 
-// The components after base as one path; with resolve, each component from
-// index from on that does not exist as written is looked up without regard
-// to case, up to the first that cannot be found (complete then says false).
+// The components after base as one path; with resolve, each component that
+// does not exist as written is looked up without regard to case, up to the
+// first that cannot be found (complete then says false).
 std::string Join(const std::string& base, const std::vector<std::string>& parts, bool resolve,
-                 size_t from = 0, bool* complete = nullptr, bool fromMissing = false) {
+                 bool* complete = nullptr) {
     std::string out = base;
     bool resolving = resolve;
     // In a path from a root, ".." goes back one component and stops at the
@@ -170,8 +176,7 @@ std::string Join(const std::string& base, const std::vector<std::string>& parts,
         }
         marks.push_back(out.size());
         std::string name = comp;
-        if (resolving && i >= from && comp != "." && comp != ".." &&
-            ((fromMissing && i == from) || !Exists(out + comp))) {
+        if (resolving && comp != "." && comp != ".." && !Exists(out + comp)) {
             std::string found;
             if (Remembered(out, comp, found) || FindNoCase(out, comp, found))
                 name = found;
@@ -227,9 +232,9 @@ std::string HostPath(std::string_view dosPath) {
     }
     // The path as written is tried first: most names a door opens exist
     // in the case it writes them, and then one look at the whole path is
-    // enough. Then a path found before; then, when the directory exists as
-    // written, only the last name is searched for; only when that is
-    // missing too is each component looked up.
+    // enough. Then a path found before; then, when the directory stands as
+    // written, only the last name is searched for in it; only when the
+    // directory is missing too is each component looked up.
     size_t named = 0, lastNamed = 0;
     for (size_t i = 0; i < parts.size(); ++i)
         if (!parts[i].empty()) ++named, lastNamed = i;
@@ -240,17 +245,22 @@ std::string HostPath(std::string_view dosPath) {
         auto known = FoundPaths().find(written);
         if (known != FoundPaths().end() && Exists(known->second)) return known->second;
         const std::string& lastName = parts[lastNamed];
-        size_t from = 0;
-        if (lastName != "." && lastName != "..") {
+        if (lastName != "." && lastName != ".." && lastNamed + 1 == parts.size()) {
             const std::vector<std::string> dirParts(parts.begin(),
                                                     parts.begin() + std::ptrdiff_t(lastNamed));
-            const std::string dir = Join(base, dirParts, false);
-            if (!dir.empty() && Exists(dir)) from = lastNamed;
+            std::string dir = Join(base, dirParts, false);
+            if (!dir.empty() && dir.back() != '/') dir += '/';
+            // The last name as written is missing; its directory stands as
+            // written when its names can be read.
+            if (const std::vector<std::string>* names = Names(dir.empty() ? "." : dir)) {
+                std::string found;
+                if (!FindIn(*names, dir, lastName, found)) return written;
+                FoundPaths()[written] = dir + found;
+                return dir + found;
+            }
         }
         bool complete = false;
-        // The last name as written is known to be missing when its
-        // directory stands as written.
-        out = Join(base, parts, true, from, &complete, from > 0);
+        out = Join(base, parts, true, &complete);
         if (complete && out != written) FoundPaths()[written] = out;
     } else {
         out = Join(base, parts, true);
