@@ -198,6 +198,18 @@ std::unordered_map<std::string, std::string>& FoundPaths() {
     return *paths;
 }
 
+// Components between single slashes, none of them empty, "." or "..".
+bool PlainNames(std::string_view p) {
+    if (p.empty()) return false;
+    for (size_t start = 0;;) {
+        const size_t slash = std::min(p.find('/', start), p.size());
+        const std::string_view comp = p.substr(start, slash - start);
+        if (comp.empty() || comp == "." || comp == "..") return false;
+        if (slash == p.size()) return true;
+        start = slash + 1;
+    }
+}
+
 } // namespace
 
 std::string HostPath(std::string_view dosPath) {
@@ -219,6 +231,14 @@ std::string HostPath(std::string_view dosPath) {
     } else if (!p.empty() && p[0] == '/') {
         base = "/";
         p.erase(0, 1);
+    }
+
+    // A path of plain names (no empty, "." or ".." component) that exists
+    // as written is the answer: most names a door opens do, and one look
+    // then is all it costs.
+    if (PlainNames(p)) {
+        std::string written = base + p;
+        if (Exists(written)) return written;
     }
 
     // Split into components and resolve those that exist.
