@@ -149,10 +149,11 @@ std::string CurrentDir() {
 }
 
 // The components after base as one path; with resolve, each component that
-// does not exist as written is looked up without regard to case, up to the
-// first that cannot be found (complete then says false).
+// does not exist as written (the last one known not to with lastMissing) is
+// looked up without regard to case, up to the first that cannot be found
+// (complete then says false).
 std::string Join(const std::string& base, const std::vector<std::string>& parts, bool resolve,
-                 bool* complete = nullptr) {
+                 bool* complete = nullptr, bool lastMissing = false) {
     std::string out = base;
     bool resolving = resolve;
     // In a path from a root, ".." goes back one component and stops at the
@@ -176,7 +177,8 @@ std::string Join(const std::string& base, const std::vector<std::string>& parts,
         }
         marks.push_back(out.size());
         std::string name = comp;
-        if (resolving && comp != "." && comp != ".." && !Exists(out + comp)) {
+        if (resolving && comp != "." && comp != ".." &&
+            ((last && lastMissing) || !Exists(out + comp))) {
             std::string found;
             if (Remembered(out, comp, found) || FindNoCase(out, comp, found))
                 name = found;
@@ -236,10 +238,8 @@ std::string HostPath(std::string_view dosPath) {
     // A path of plain names (no empty, "." or ".." component) that exists
     // as written is the answer: most names a door opens do, and one look
     // then is all it costs.
-    if (PlainNames(p)) {
-        std::string written = base + p;
-        if (Exists(written)) return written;
-    }
+    const bool plain = PlainNames(p);
+    if (plain && Exists(base + p)) return base + p;
 
     // Split into components and resolve those that exist.
     std::vector<std::string> parts;
@@ -261,7 +261,7 @@ std::string HostPath(std::string_view dosPath) {
     std::string out;
     if (named > 1) {
         const std::string written = Join(base, parts, false);
-        if (Exists(written)) return written;
+        if (!plain && Exists(written)) return written;
         auto known = FoundPaths().find(written);
         if (known != FoundPaths().end() && Exists(known->second)) return known->second;
         const std::string& lastName = parts[lastNamed];
@@ -283,7 +283,7 @@ std::string HostPath(std::string_view dosPath) {
         out = Join(base, parts, true, &complete);
         if (complete && out != written) FoundPaths()[written] = out;
     } else {
-        out = Join(base, parts, true);
+        out = Join(base, parts, true, nullptr, plain);
     }
     if (out.empty()) return std::string(".");
     return out;
