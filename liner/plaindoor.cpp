@@ -88,7 +88,6 @@ void PlainAddALine() {
 } // namespace
 
 void DrawPlainWall() {
-    LoadFiles();
     LinerState.WallRow = 0;
     LinerState.CurrentColor = Config.FirstColor;
     uint8_t lastColor = 7;

@@ -16,8 +16,8 @@ void DrawPlainScreen();
 void PlainMainMenuKey();
 
 // The wall as lines: every filled slot, its name padded to the wall's name
-// width, two blanks, the line with its macros expanded. Reloads the files
-// first, as the ANSI wall does.
+// width, two blanks, the line with its macros expanded; the wall and the
+// configuration as the cycle read them.
 void DrawPlainWall();
 // The help as text, until a key of either side (dropped); the next cycle
 // draws the main screen again.

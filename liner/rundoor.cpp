@@ -142,7 +142,9 @@ void RunCycle() {
     } else {
         kit::ShowFile("vexline.ans", kit::DoorState.ProgramDir.view());
         DrawMainMenu();
-        DrawWall();
+        // The files were read at the start of the cycle and the wall again
+        // by its save: the wall is drawn as that save found it.
+        DrawSlots(LinerStore, false);
         ParkMenuCursor();
     }
     // The console is shared for viewers once the caller's first screen has

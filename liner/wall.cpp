@@ -43,12 +43,13 @@ std::vector<ColorRun> ShownRuns(std::string_view text, std::string_view colors, 
 }
 
 size_t DrawLine(std::string_view text, std::string_view colors, size_t most, uint8_t& lastColor) {
-    size_t written = 0;
+    std::string shown, foregrounds;
     for (const ColorRun& run : ShownRuns(text, colors, most, lastColor)) {
-        for (char ch : run.text) kit::WriteColor(0, run.color, 0, std::string_view(&ch, 1));
-        written += run.text.size();
+        shown += run.text;
+        foregrounds.append(run.text.size(), static_cast<char>(run.color));
     }
-    return written;
+    kit::WriteEachColored(shown, foregrounds);
+    return shown.size();
 }
 
 void DrawSlots(const LinerStoreRecord& wall, bool overOldWall) {

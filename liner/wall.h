@@ -37,7 +37,8 @@ void DrawSlots(const LinerStoreRecord& wall, bool overOldWall);
 std::vector<ColorRun> ShownRuns(std::string_view text, std::string_view colors, size_t most,
                                 uint8_t& lastColor);
 // Writes those runs at the cursor as the wall always has: each character
-// with a colour write of its own. Returns the characters written.
+// with a colour write of its own, the whole line handed over at once.
+// Returns the characters written.
 size_t DrawLine(std::string_view text, std::string_view colors, size_t most, uint8_t& lastColor);
 
 // A name from outside fitted to its width and made safe, as the wall shows

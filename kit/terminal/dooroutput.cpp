@@ -250,6 +250,42 @@ void WriteColor(uint8_t background, uint8_t foreground, uint8_t blink, std::stri
     DoorOutput(text, LineMode::NoCrLf, background, foreground, blink);
 }
 
+void WriteEachColored(std::string_view text, std::string_view foregrounds) {
+    TerminalStateRecord& t = TerminalState;
+    if (text.empty()) return;
+    CheckStatus();
+    const bool ansi = t.GraphicsMode == 1;
+    // The local screen: a run of one colour at a time. An ESC alone starts
+    // no sequence the local interpreter could end, so it shows as nothing.
+    for (size_t from = 0; from < text.size();) {
+        const auto color = static_cast<uint8_t>(foregrounds[from]);
+        size_t to = from + 1;
+        while (to < text.size() && static_cast<uint8_t>(foregrounds[to]) == color) ++to;
+        if (!ansi || t.LocalDisplay) LocalColor(0, color, 0);
+        if (t.LocalDisplay) {
+            std::string shown(text.substr(from, to - from));
+            std::erase(shown, Esc);
+            pc::ConWrite(shown);
+        }
+        from = to;
+    }
+    t.CurBackground = 0;
+    t.CurForeground = static_cast<uint8_t>(foregrounds[text.size() - 1]);
+    t.CurBlink = 0;
+    if (t.LocalMode) return;
+    if (!ansi) {
+        SendTicked(text);
+        return;
+    }
+    std::string out;
+    out.reserve((SgrLength + 1) * text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        AppendSgr(out, 0, static_cast<uint8_t>(foregrounds[i]), 0);
+        out += text[i];
+    }
+    SendTicked(out);
+}
+
 void LocalWrite(std::string_view text, bool addCrLf, uint8_t background, uint8_t foreground,
                 uint8_t blink) {
     std::string line(text);

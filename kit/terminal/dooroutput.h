@@ -17,6 +17,13 @@ enum class LineMode { CrLf, NoCrLf };
 
 void WriteLnColor(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text);
 void WriteColor(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text);
+// Each character of text as a colour write of its own on background 0, in
+// the foreground of the same index of foregrounds (as long as text): an
+// ANSI caller gets that colour's SGR sequence before every character, all
+// of it one block after one supervision tick; the local screen takes each
+// colour as an attribute. The text holds no embedded colour codes (a
+// character alone is never one).
+void WriteEachColored(std::string_view text, std::string_view foregrounds);
 void WriteLocalLn(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text);
 void WriteLocal(uint8_t background, uint8_t foreground, uint8_t blink, std::string_view text);
 

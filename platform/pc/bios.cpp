@@ -44,6 +44,16 @@ void ClearPageMemory(uint16_t seg) {
     for (uint16_t ofs = 0; ofs < 0x8000; ofs += 2) SetMemW(seg, ofs, 0x0720);
 }
 
+// The monochrome adapter's memory is blanked when the machine first goes
+// into its mode: most sessions never do, and its 32 KB then take no room in
+// the process.
+bool monoBlanked = false;
+void BlankMonoOnFirstUse(uint8_t mode) {
+    if (mode != 7 || monoBlanked) return;
+    ClearPageMemory(MonoSeg);
+    monoBlanked = true;
+}
+
 // Scrolls the rectangle (rows top..bottom, columns left..right, 0-based)
 // of the active page up (or down) by lines; 0 lines clears it.
 void ScrollWindow(bool up, uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
@@ -101,6 +111,7 @@ void Video(Registers& r) {
     case 0x00: { // set video mode
         uint8_t mode = Lo(r.ax) & 0x7F;
         if (mode != 7) mode = 3;
+        BlankMonoOnFirstUse(mode);
         SetBda(BdaVideoMode, mode);
         SetBda(BdaActivePage, 0);
         SetMemW(BiosSeg, BdaPageStart, 0);
@@ -302,7 +313,7 @@ void InstallPcServices() {
     SetMemW(BiosSeg, BdaKbdHead, BdaKbdBufStart);
     SetMemW(BiosSeg, BdaKbdTail, BdaKbdBufStart);
     ClearPageMemory(ColorSeg);
-    ClearPageMemory(MonoSeg);
+    monoBlanked = false;
     machine = MachineAnswers{};
     SetIntHandler(0x10, Video);
     SetIntHandler(0x15, SystemServices);
@@ -393,6 +404,7 @@ MachineAnswers& Machine() {
 }
 
 void SetStartupVideoMode(uint8_t mode) {
+    BlankMonoOnFirstUse(mode);
     SetBda(BdaVideoMode, mode == 7 ? 7 : 3);
     SetMemW(BiosSeg, BdaPageStart, 0);
     SetBda(BdaActivePage, 0);

@@ -120,11 +120,11 @@ const std::vector<std::string>* Names(const std::string& dir) {
     return &kept.front().names;
 }
 
-// The entry of dir whose name equals name without regard to case.
-bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
-    const std::vector<std::string>* names = Names(dir);
-    if (!names) return false;
-    for (const std::string& entry : *names) {
+// The entry of names (those of dir) whose name equals name without regard
+// to case.
+bool FindIn(const std::vector<std::string>& names, const std::string& dir, const std::string& name,
+            std::string& found) {
+    for (const std::string& entry : names) {
         if (EqualNoCase(entry, name)) {
             found = entry;
             FoundNames()[dir + '\0' + name] = found;
@@ -132,6 +132,12 @@ bool FindNoCase(const std::string& dir, const std::string& name, std::string& fo
         }
     }
     return false;
+}
+
+// The entry of dir whose name equals name without regard to case.
+bool FindNoCase(const std::string& dir, const std::string& name, std::string& found) {
+    const std::vector<std::string>* names = Names(dir);
+    return names && FindIn(*names, dir, name, found);
 }
 
 std::string CurrentDir() {
@@ -142,11 +148,12 @@ std::string CurrentDir() {
     return s;
 }
 
-// The components after base as one path; with resolve, each component from
-// index from on that does not exist as written is looked up without regard
-// to case, up to the first that cannot be found (complete then says false).
+// The components after base as one path; with resolve, each component that
+// does not exist as written (the last one known not to with lastMissing) is
+// looked up without regard to case, up to the first that cannot be found
+// (complete then says false).
 std::string Join(const std::string& base, const std::vector<std::string>& parts, bool resolve,
-                 size_t from = 0, bool* complete = nullptr, bool fromMissing = false) {
+                 bool* complete = nullptr, bool lastMissing = false) {
     std::string out = base;
     bool resolving = resolve;
     // In a path from a root, ".." goes back one component and stops at the
@@ -170,8 +177,8 @@ std::string Join(const std::string& base, const std::vector<std::string>& parts,
         }
         marks.push_back(out.size());
         std::string name = comp;
-        if (resolving && i >= from && comp != "." && comp != ".." &&
-            ((fromMissing && i == from) || !Exists(out + comp))) {
+        if (resolving && comp != "." && comp != ".." &&
+            ((last && lastMissing) || !Exists(out + comp))) {
             std::string found;
             if (Remembered(out, comp, found) || FindNoCase(out, comp, found))
                 name = found;
@@ -191,6 +198,18 @@ std::string Join(const std::string& base, const std::vector<std::string>& parts,
 std::unordered_map<std::string, std::string>& FoundPaths() {
     static auto* paths = new std::unordered_map<std::string, std::string>;
     return *paths;
+}
+
+// Components between single slashes, none of them empty, "." or "..".
+bool PlainNames(std::string_view p) {
+    if (p.empty()) return false;
+    for (size_t start = 0;;) {
+        const size_t slash = std::min(p.find('/', start), p.size());
+        const std::string_view comp = p.substr(start, slash - start);
+        if (comp.empty() || comp == "." || comp == "..") return false;
+        if (slash == p.size()) return true;
+        start = slash + 1;
+    }
 }
 
 } // namespace
@@ -216,6 +235,12 @@ std::string HostPath(std::string_view dosPath) {
         p.erase(0, 1);
     }
 
+    // A path of plain names (no empty, "." or ".." component) that exists
+    // as written is the answer: most names a door opens do, and one look
+    // then is all it costs.
+    const bool plain = PlainNames(p);
+    if (plain && Exists(base + p)) return base + p;
+
     // Split into components and resolve those that exist.
     std::vector<std::string> parts;
     size_t start = 0;
@@ -227,33 +252,38 @@ std::string HostPath(std::string_view dosPath) {
     }
     // The path as written is tried first: most names a door opens exist
     // in the case it writes them, and then one look at the whole path is
-    // enough. Then a path found before; then, when the directory exists as
-    // written, only the last name is searched for; only when that is
-    // missing too is each component looked up.
+    // enough. Then a path found before; then, when the directory stands as
+    // written, only the last name is searched for in it; only when the
+    // directory is missing too is each component looked up.
     size_t named = 0, lastNamed = 0;
     for (size_t i = 0; i < parts.size(); ++i)
         if (!parts[i].empty()) ++named, lastNamed = i;
     std::string out;
     if (named > 1) {
         const std::string written = Join(base, parts, false);
-        if (Exists(written)) return written;
+        if (!plain && Exists(written)) return written;
         auto known = FoundPaths().find(written);
         if (known != FoundPaths().end() && Exists(known->second)) return known->second;
         const std::string& lastName = parts[lastNamed];
-        size_t from = 0;
-        if (lastName != "." && lastName != "..") {
+        if (lastName != "." && lastName != ".." && lastNamed + 1 == parts.size()) {
             const std::vector<std::string> dirParts(parts.begin(),
                                                     parts.begin() + std::ptrdiff_t(lastNamed));
-            const std::string dir = Join(base, dirParts, false);
-            if (!dir.empty() && Exists(dir)) from = lastNamed;
+            std::string dir = Join(base, dirParts, false);
+            if (!dir.empty() && dir.back() != '/') dir += '/';
+            // The last name as written is missing; its directory stands as
+            // written when its names can be read.
+            if (const std::vector<std::string>* names = Names(dir.empty() ? "." : dir)) {
+                std::string found;
+                if (!FindIn(*names, dir, lastName, found)) return written;
+                FoundPaths()[written] = dir + found;
+                return dir + found;
+            }
         }
         bool complete = false;
-        // The last name as written is known to be missing when its
-        // directory stands as written.
-        out = Join(base, parts, true, from, &complete, from > 0);
+        out = Join(base, parts, true, &complete);
         if (complete && out != written) FoundPaths()[written] = out;
     } else {
-        out = Join(base, parts, true);
+        out = Join(base, parts, true, nullptr, plain);
     }
     if (out.empty()) return std::string(".");
     return out;

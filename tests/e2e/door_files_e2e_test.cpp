@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -21,6 +22,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -389,6 +392,44 @@ TEST_F(DoorFiles, AHaltOnANodeWithoutAScreenIsToldOnStandardErrorAndToTheCaller)
         std::ofstream(cfg, std::ios::binary) << wholeCfg;
         site.MakeNode("ra-again" + std::to_string(n)); // CONFIG.RA back in RaDir()
     }
+}
+
+// A call (start, main screen, Esc) opens each file of its cycle only as
+// often as the cycle needs it: the configuration, CONFIG.RA, the art and
+// DORINFO1.DEF once; EXITINFO.BBS for the drop-file reader, the door's own
+// copy and the art's display; the wall for the cycle and its save. The
+// files' opens are counted by strace, by name without regard to case.
+TEST_F(DoorFiles, ACallOpensEachFileOfItsCycleOnlyAsOftenAsTheCycleNeedsIt) {
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
+    const std::string node = site.MakeNode("node1");
+    const std::string trace = site.Root() + "/opens.trace";
+    DoorRun run =
+        StartDoor(site, node, "1", {}, true,
+                  {"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace, "--"});
+    Caller caller(run.caller);
+    ASSERT_TRUE(caller.ReadUntilScreen(MainScreen(0), 30000));
+    int code = -1;
+    Leave(caller, run, code);
+    EXPECT_EQ(code, 0);
+
+    std::map<std::string, int> opens;
+    std::istringstream lines(ReadFile(trace));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t open = line.find('"'), close = line.find('"', open + 1);
+        const size_t result = line.rfind(") = ");
+        if (open == std::string::npos || close == std::string::npos ||
+            result == std::string::npos || line.compare(result + 4, 1, "-") == 0 ||
+            line.find("O_DIRECTORY") != std::string::npos)
+            continue;
+        std::string name = fs::path(line.substr(open + 1, close - open - 1)).filename();
+        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        ++opens[name];
+    }
+    const std::pair<const char*, int> expected[] = {
+        {"vexline.cfg", 1},  {"config.ra", 1},    {"vexline.ans", 1},
+        {"dorinfo1.def", 1}, {"exitinfo.bbs", 3}, {"vexline.dat", 2},
+    };
+    for (const auto& [name, times] : expected) EXPECT_EQ(opens[name], times) << name;
 }
 
 } // namespace

@@ -240,4 +240,68 @@ TEST_F(OutputTest, SnoopOffKeepsTheLocalScreenUntouched) {
     EXPECT_NE(Fake.sent.find("hidden"), std::string::npos);
 }
 
+// Characters written each in its colour at once, against the same
+// characters as colour writes of their own: the same bytes to the caller,
+// the same cells and cursor on the local screen, the same current colour,
+// for every kind of caller, with the local screen off, in a local call, and
+// for a text that runs past the end of a row and holds an ESC and a Ctrl-K.
+TEST_F(OutputTest, CharactersInTheirOwnColoursAtOnceAreColourWritesOfTheirOwn) {
+    const std::string text = std::string("ab\x1B[2Jc\x0B[1E") + std::string(20, 'z');
+    std::string colors;
+    for (size_t i = 0; i < text.size(); ++i) colors += static_cast<char>(1 + (i / 3) % 15);
+    struct Side {
+        std::string sent, screen;
+        int x = 0, y = 0;
+        uint8_t fg = 0;
+    };
+    const auto draw = [&](bool atOnce) {
+        pc::TextColor(7);
+        pc::TextBackground(0);
+        pc::ClrScr();
+        pc::GotoXY(70, 4);
+        Fake.sent.clear();
+        if (atOnce)
+            kit::WriteEachColored(text, colors);
+        else
+            for (size_t i = 0; i < text.size(); ++i)
+                kit::WriteColor(0, static_cast<uint8_t>(colors[i]), 0, text.substr(i, 1));
+        Side side{Fake.sent, {}, pc::WhereX(), pc::WhereY(), TerminalState.CurForeground};
+        for (int row = 4; row <= 5; ++row)
+            for (int column = 1; column <= 80; ++column) {
+                side.screen += CharAt(column, row);
+                side.screen += static_cast<char>(AttrAt(column, row));
+            }
+        return side;
+    };
+    const struct {
+        const char* what;
+        bool local, ansi, display;
+    } cases[] = {
+        {"ANSI caller", false, true, true},
+        {"plain caller", false, false, true},
+        {"local screen off", false, true, false},
+        {"local call", true, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Remote(c.ansi);
+        TerminalState.LocalMode = c.local;
+        TerminalState.LocalDisplay = c.display;
+        const Side each = draw(false);
+        const Side atOnce = draw(true);
+        EXPECT_EQ(atOnce.sent, each.sent);
+        EXPECT_EQ(atOnce.screen, each.screen);
+        EXPECT_EQ(atOnce.x, each.x);
+        EXPECT_EQ(atOnce.y, each.y);
+        EXPECT_EQ(atOnce.fg, each.fg);
+    }
+    // One supervision tick and one block write for the whole text.
+    Remote(true);
+    TerminalState.LocalDisplay = true;
+    Fake = termtest::FakeFossilState{};
+    kit::WriteEachColored(text, colors);
+    EXPECT_EQ(Fake.Count(0x19), 1);
+    EXPECT_EQ(Fake.Count(0x03), 1);
+}
+
 } // namespace

@@ -66,6 +66,35 @@ TEST_F(BiosTest, VideoModeCursorAndShape) {
     EXPECT_EQ(pc::CurrentVideo().segment, pc::MonoSeg);
 }
 
+// Both adapters' memory holds blanks (a space in light grey) when the
+// machine goes into their mode, whichever way it gets there, also after a
+// program wrote over the monochrome page in an earlier session; the colour
+// page's blanks stand from the start.
+TEST_F(BiosTest, EachAdaptersPagesAreBlankWhenTheMachineGoesIntoItsMode) {
+    const struct {
+        const char* how;
+        void (*enter)();
+    } ways[] = {
+        {"start-up mode 7", [] { pc::SetStartupVideoMode(7); }},
+        {"mode 7 kept (80h)",
+         [] {
+             pc::Registers r;
+             r.ax = 0x0087;
+             pc::Intr(0x10, r);
+         }},
+    };
+    for (const auto& w : ways) {
+        SCOPED_TRACE(w.how);
+        pc::SetStartupVideoMode(7);
+        for (uint16_t ofs = 0; ofs < 0x8000; ofs += 2) pc::SetMemW(pc::MonoSeg, ofs, 0x1F41);
+        pc::InstallPcServices();
+        for (uint16_t ofs : {0, 3998, 0x7FFE}) EXPECT_EQ(pc::MemW(pc::ColorSeg, ofs), 0x0720);
+        w.enter();
+        EXPECT_EQ(pc::CurrentVideo().segment, pc::MonoSeg);
+        for (uint16_t ofs : {0, 3998, 0x7FFE}) EXPECT_EQ(pc::MemW(pc::MonoSeg, ofs), 0x0720) << ofs;
+    }
+}
+
 TEST_F(BiosTest, MachineAnswersFollowTheConfiguredMachine) {
     pc::Registers r;
     r.ax = 0x3000;
