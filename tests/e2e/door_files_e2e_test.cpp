@@ -403,9 +403,11 @@ TEST_F(DoorFiles, ACallOpensEachFileOfItsCycleOnlyAsOftenAsTheCycleNeedsIt) {
     if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "no strace";
     const std::string node = site.MakeNode("node1");
     const std::string trace = site.Root() + "/opens.trace";
-    DoorRun run =
-        StartDoor(site, node, "1", {}, true,
-                  {"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace, "--"});
+    DoorRun run = StartDoor(site, node, "1", {}, true,
+                            // (The leak checker of a sanitizer build does not work under
+                            // ptrace.)
+                            {"/usr/bin/strace", "-f", "-qq", "-e", "trace=open,openat", "-E",
+                             "ASAN_OPTIONS=detect_leaks=0", "-o", trace, "--"});
     Caller caller(run.caller);
     ASSERT_TRUE(caller.ReadUntilScreen(MainScreen(0), 30000));
     int code = -1;
