@@ -283,16 +283,6 @@ void Caller::ReadUntilIdle(int idleMs, int timeoutMs) {
     }
 }
 
-bool Caller::ReadUntilClosed(int timeoutMs) {
-    const int64_t until = NowMs() + timeoutMs;
-    while (!eof_) {
-        int64_t left = until - NowMs();
-        if (left <= 0) return false;
-        ReadSome(static_cast<int>(left));
-    }
-    return true;
-}
-
 void Caller::HangUp() {
     shutdown(fd_, SHUT_RDWR);
 }

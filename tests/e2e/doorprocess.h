@@ -126,9 +126,6 @@ class Caller {
     // Reads until nothing arrived for idleMs: for the benchmarks, which time
     // whole screens; a test waits for what it looks at instead.
     void ReadUntilIdle(int idleMs = 300, int timeoutMs = 10000);
-    // Reads until the other end closes the connection (true) or timeoutMs
-    // passed (false).
-    bool ReadUntilClosed(int timeoutMs = 10000);
     void HangUp();
     const std::string& Received() const { return received_; }
     size_t Mark() const { return received_.size(); }

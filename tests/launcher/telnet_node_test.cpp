@@ -290,7 +290,7 @@ TEST_F(TelnetNode, FiftyCallersAtOnceEachWithANodeAndAHandleOfItsOwn) {
     EXPECT_EQ(late->Received().find("not free", late->Received().find("not free") + 1) ==
                   std::string::npos,
               false); // the sysop's name refused as well
-    EXPECT_TRUE(late->ReadUntilClosed());
+    EXPECT_TRUE(late->ReadToEnd());
     std::unique_ptr<Caller> keys = Connect(201, node);
     ASSERT_TRUE(keys->ReadUntil(Prompt));
     const size_t mark = keys->Mark();
@@ -299,7 +299,7 @@ TEST_F(TelnetNode, FiftyCallersAtOnceEachWithANodeAndAHandleOfItsOwn) {
     // Nothing of the keys is echoed, only the Enter.
     EXPECT_EQ(keys->Received().substr(mark, 18), "\r\nA handle takes 2");
     keys->HangUp();
-    EXPECT_TRUE(keys->ReadUntilClosed());
+    EXPECT_TRUE(keys->ReadToEnd());
 
     // Three callers leave a line, signed with their handles.
     for (int i = 0; i < 3; ++i) {
@@ -315,7 +315,7 @@ TEST_F(TelnetNode, FiftyCallersAtOnceEachWithANodeAndAHandleOfItsOwn) {
         ASSERT_TRUE(c.ReadUntil("Caller " + std::to_string(i) + "\xFA", 15000));
     }
     for (auto& c : callers) c->Send("\x1b");
-    for (int i = 0; i < Callers; ++i) EXPECT_TRUE(callers[i]->ReadUntilClosed(15000)) << i;
+    for (int i = 0; i < Callers; ++i) EXPECT_TRUE(callers[i]->ReadToEnd(15000)) << i;
     EXPECT_TRUE(WaitFor([&] { return NodeDirectories().empty(); }, 5000))
         << ::testing::PrintToString(NodeDirectories());
 
@@ -332,14 +332,14 @@ TEST_F(TelnetNode, FiftyCallersAtOnceEachWithANodeAndAHandleOfItsOwn) {
     std::unique_ptr<Caller> again = Connect(10, node);
     EXPECT_TRUE(again->ReadUntil("One line per address in 10 minutes")) << again->Received();
     EXPECT_TRUE(again->ReadUntil("Please call again in 10 minutes."));
-    EXPECT_TRUE(again->ReadUntilClosed());
+    EXPECT_TRUE(again->ReadToEnd());
     std::unique_ptr<Caller> looker = Connect(20, node);
     ASSERT_TRUE(looker->ReadUntil(Prompt)) << looker->Received();
     std::unique_ptr<Caller> twin = Connect(20, node);
     EXPECT_TRUE(twin->ReadUntil("Another call from your address is on line now"));
-    EXPECT_TRUE(twin->ReadUntilClosed());
+    EXPECT_TRUE(twin->ReadToEnd());
     looker->HangUp();
-    EXPECT_TRUE(looker->ReadUntilClosed());
+    EXPECT_TRUE(looker->ReadToEnd());
 }
 
 TEST_F(TelnetNode, EveryEndOfACallTakesItsDoorAndItsDirectory) {
@@ -390,7 +390,7 @@ TEST_F(TelnetNode, EveryEndOfACallTakesItsDoorAndItsDirectory) {
         EXPECT_TRUE(
             WaitFor([&] { return !Alive(p.door) && !Alive(p.node) && !Alive(p.guard); }, 10000))
             << ends[i].second;
-        EXPECT_TRUE(callers[i]->ReadUntilClosed(2000)) << ends[i].second;
+        EXPECT_TRUE(callers[i]->ReadToEnd(2000)) << ends[i].second;
     }
     EXPECT_TRUE(WaitFor([&] { return NodeDirectories().empty(); }, 2000))
         << ::testing::PrintToString(NodeDirectories());

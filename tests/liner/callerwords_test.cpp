@@ -17,19 +17,12 @@
 
 namespace {
 
+using linertest::ArtMark;
+using linertest::Count;
 using linertest::DoorTest;
 using termtest::Fake;
 
-constexpr const char* ArtMark = " vexline door suite ";
 constexpr const char* Busy = "\xFE Your line could not be saved: the wall is busy on another node";
-
-int Count(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
-}
 
 class CallerWords : public DoorTest {
   protected:

@@ -12,19 +12,12 @@
 
 namespace {
 
+using linertest::ArtMark;
+using linertest::Count;
 using linertest::DoorTest;
 namespace fs = std::filesystem;
 using termtest::Fake;
 
-int Count(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
-}
-
-constexpr const char* ArtMark = " vexline door suite "; // a text of the main screen's art
 std::string Names(const liner::LinerStoreRecord& s) {
     std::string all;
     for (const auto& n : s.Names)

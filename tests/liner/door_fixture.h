@@ -25,6 +25,18 @@
 
 namespace linertest {
 
+// The text of the door's art the main screen shows every time.
+constexpr const char* ArtMark = " vexline door suite ";
+
+// How often needle stands in haystack.
+inline int Count(const std::string& haystack, const std::string& needle) {
+    int n = 0;
+    for (size_t at = haystack.find(needle); at != std::string::npos;
+         at = haystack.find(needle, at + 1))
+        ++n;
+    return n;
+}
+
 namespace fs = std::filesystem;
 
 constexpr const char* SysopName = "Sarah Sysop";

@@ -14,19 +14,12 @@
 
 namespace {
 
+using linertest::ArtMark;
+using linertest::Count;
 using linertest::DoorTest;
 using termtest::Fake;
 
-constexpr const char* ArtMark = " vexline door suite ";
 constexpr int64_t Noon = 1766491200; // 2025-12-23 12:00 UTC
-
-int Count(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
-}
 
 class Pager : public DoorTest {
   protected:

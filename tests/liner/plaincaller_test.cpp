@@ -10,6 +10,8 @@
 
 namespace {
 
+using linertest::ArtMark;
+using linertest::Count;
 using linertest::DoorTest;
 using termtest::Fake;
 
@@ -20,14 +22,6 @@ class PlainCaller : public DoorTest {
         dorinfo.graphics = "0";
     }
 };
-
-int Count(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
-}
 
 // Printable: line ends as "\n", the form feed as "<FF>", other controls as
 // <hex>, CP437 above 127 as <hex>.

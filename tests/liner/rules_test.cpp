@@ -14,18 +14,10 @@
 
 namespace {
 
+using linertest::ArtMark;
+using linertest::Count;
 using linertest::DoorTest;
 using termtest::Fake;
-
-constexpr const char* ArtMark = " vexline door suite ";
-
-int Count(const std::string& haystack, const std::string& needle) {
-    int n = 0;
-    for (size_t at = haystack.find(needle); at != std::string::npos;
-         at = haystack.find(needle, at + 1))
-        ++n;
-    return n;
-}
 
 TEST(WallRules, NamesMatchWholeAndWordsMatchAsWords) {
     kittest::TempDir dir(false);
