@@ -43,18 +43,10 @@ applied=()
 
 box=$(mktemp -d "$boxes/box.XXXXXX")
 chmod 0755 "$box"
-mount --make-rprivate /
-
-# The package over the machine's system directories.
-for d in usr etc var run; do
-    mkdir -p "$box/$d/upper" "$box/$d/work"
-    lower=/$d
-    [ -d "$root/$d" ] && lower=$root/$d:/$d
-    mount -t overlay overlay -o "lowerdir=$lower,upperdir=$box/$d/upper,workdir=$box/$d/work" "/$d"
-done
-# No systemd runs here: the postinst must not reload the machine's.
-if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi
-DPKG_MAINTSCRIPT_PACKAGE=vexline DPKG_MAINTSCRIPT_NAME=postinst sh "$postinst" configure "" >&2
+# The package over the machine's system directories, its postinst run.
+. "$(dirname "$0")/../packaging/package_overlay.sh"
+package_overlay "$root" "$box" "$postinst" "$box/postinst.log"
+cat "$box/postinst.log" >&2
 
 user=$(setting User) group=$(setting Group)
 [ -n "$user" ] && [ -n "$group" ] || die "the unit names no User= and Group="

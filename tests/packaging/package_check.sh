@@ -57,20 +57,12 @@ build_package() {
 installed_view() {
     unshare --mount bash -c '
         set -euo pipefail
-        root=$1 box=$2 postinst=$3
-        shift 3
-        mount --make-rprivate /
-        for d in usr etc var run; do
-            mkdir -p "$box/$d/upper" "$box/$d/work"
-            lower=/$d
-            [ -d "$root/$d" ] && lower=$root/$d:/$d
-            mount -t overlay overlay -o "lowerdir=$lower,upperdir=$box/$d/upper,workdir=$box/$d/work" "/$d"
-        done
-        # No systemd runs here: the postinst must not reload the systemd of the machine.
-        if [ -d /run/systemd ]; then mount -t tmpfs tmpfs /run/systemd; fi
-        DPKG_MAINTSCRIPT_PACKAGE=vexline DPKG_MAINTSCRIPT_NAME=postinst sh "$postinst" configure "" > "$box/postinst.log" 2>&1 ||
-            { cat "$box/postinst.log" >&2; exit 1; }
-        exec "$@"' installed_view "$root" "$work/box" "$work/control/postinst" "$@"
+        . "$1"
+        root=$2 box=$3 postinst=$4
+        shift 4
+        package_overlay "$root" "$box" "$postinst" "$box/postinst.log"
+        exec "$@"' installed_view "$(dirname "$0")/package_overlay.sh" "$root" "$work/box" \
+        "$work/control/postinst" "$@"
 }
 
 # The package's own records: owners and modes of its contents, its account
